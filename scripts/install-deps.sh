@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev
   libqt6sql6-ibase firebird3.0-server-core libfbclient2 firebird3.0-utils firebird3.0-server
   libavcodec-dev libavformat-dev libavfilter-dev libavdevice-dev libswscale-dev libswresample-dev
-  ffmpeg libsdl2-dev libsoundtouch-dev librtmidi-dev libxcb1-dev
+  ffmpeg libsdl2-dev libsoundtouch-dev libxcb1-dev
   xvfb xauth imagemagick xcompmgr fonts-dejavu-core
 )
 
@@ -16,6 +16,17 @@ missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+# MIDI: RtMidi and the JACK server (its dummy back-end stands in for a sound card). Asked for
+# together: installing jackd2 on its own swaps the JACK library under RtMidi and removes it.
+midi=(jackd2 libjack-jackd2-dev librtmidi-dev)
+for p in "${midi[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [[ "$status" != "install ok installed" ]]; then
+    missing+=("${midi[@]}")
+    break
+  fi
 done
 
 if ((${#missing[@]})); then
