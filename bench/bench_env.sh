@@ -78,7 +78,7 @@ bench_prepare_1080p_show() {
 
 # A JACK server on its dummy back-end (period 256 frames at 48 kHz), for MIDI. Needs jackd2.
 bench_start_jack() {
-  jackd --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+  jackd --realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
   bench_pids+=($!)
   sleep 1
 }

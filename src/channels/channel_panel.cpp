@@ -520,7 +520,7 @@ void ChannelPanel::showState(TPlayState state)
         unsigned label;
         unsigned lamp;
     };
-    Look look;
+    Look look{};
     switch (state) {
     case psPlay:
     case psResume:
@@ -533,8 +533,9 @@ void ChannelPanel::showState(TPlayState state)
     case psStop:
         look = {"STOPPED", 0x4080FF, 0x0000FF};
         break;
-    default:
-        return; // the end leaves the display as it is
+    case psEnd: // the last picture held
+        look = {"ENDED", 0xFFFF00, 0xFF0000};
+        break;
     }
     m_stateLabel->setText(look.text);
     m_stateLabel->setStyleSheet(

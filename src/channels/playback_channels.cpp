@@ -343,6 +343,9 @@ bool PlaybackChannels::applyFilterSettings(int c, const ClipSettings& wanted, bo
         }
     }
     m_state.clipSettings[c] = wanted;
+    // A clip on air plays on whatever happens below; one paused or ended stays so.
+    const bool playing =
+        !player->Paused() && (player->PlayState() == psPlay || player->PlayState() == psResume);
     if (file.isEmpty() || player->ChangeVideoFilters(filters))
         return true;
     const int64_t at = std::max<int64_t>(player->CurrentPTS(), 0); // -1 before a first picture
@@ -355,7 +358,7 @@ bool PlaybackChannels::applyFilterSettings(int c, const ClipSettings& wanted, bo
         m_state.handlersArmed = true;
         livello(true);
     });
-    videoclip(file, c);
+    videoclip(file, c, playing);
     player->Seek(at, sfBackward | sfExact);
     return true;
 }
@@ -384,7 +387,7 @@ OpenSettings PlaybackChannels::openSettings(int channel, const ClipSettings& cli
     return settings;
 }
 
-void PlaybackChannels::videoclip(const QString& file, int channel)
+void PlaybackChannels::videoclip(const QString& file, int channel, bool keepPlaying)
 {
     TFFPlayer* player = ThePlayer(channel);
     const OpenSettings settings = openSettings(channel, m_state.clipSettings[channel],
@@ -404,7 +407,7 @@ void PlaybackChannels::videoclip(const QString& file, int channel)
         if (m_menu.audio[i]->isChecked())
             player->AudioDriver = audioDrivers[i];
     }
-    player->Open(file, TheHandle(channel), !m_controls.playAfterLoad->isChecked());
+    player->Open(file, TheHandle(channel), !keepPlaying && !m_controls.playAfterLoad->isChecked());
 }
 
 void PlaybackChannels::vAFileOpen(TFFPlayer* sender, int64_t duration, int frameWidth,
@@ -441,6 +444,12 @@ void PlaybackChannels::btnResumeClick()
 {
     const int c = m_state.selectedChannel;
     TFFPlayer* player = ThePlayer(c);
+    if (player->FileName().isEmpty()) { // stopped, or gone black at its end
+        m_host.showStatus(QStringLiteral("Player %1: nothing to play, no clip is loaded. Load "
+                                         "one with LOAD.")
+                              .arg(c == 2 ? 'B' : 'A'));
+        return;
+    }
     livello(false);
     if (player->PlayState() == psEnd)
         player->Seek(0, sfBackward); // the file's beginning, not the start point
@@ -559,8 +568,9 @@ void PlaybackChannels::vAPosition(TFFPlayer* sender, int64_t pts)
     const int c = sender->Tag;
     const ClipSettings& s = m_state.clipSettings[c];
     ChannelPanel* p = panel(c);
-    // The exact length comes once, at the end of the stream.
-    if (pts == s.FDuration && p->endStatus() == "LOOP")
+    // The exact length comes once, at the end of the stream, before the end itself.
+    m_loopingBack[c - 1] = pts == s.FDuration && p->endStatus() == "LOOP";
+    if (m_loopingBack[c - 1])
         sender->Seek(s.FIn, sfBackward);
     p->showPosition(pts, s.FDuration);
     if (p->previewOn())
@@ -607,7 +617,10 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
 void PlaybackChannels::vAState(TFFPlayer* sender, TPlayState state)
 {
     const int c = sender->Tag;
-    panel(c)->showState(state);
+    // An end shows only when the clip holds its last picture; a loop, a next clip or a
+    // black end goes on to a state of its own.
+    if (state != psEnd || endReached(c))
+        panel(c)->showState(state);
     if (state == psStop) {
         panel(c)->clearPreview();
         OutputWindow* window = m_windows[c == 2 ? 1 : 0];
@@ -615,8 +628,6 @@ void PlaybackChannels::vAState(TFFPlayer* sender, TPlayState state)
         if (window && m_controls.stageActive->isChecked() && !m_reopening[c - 1])
             window->showOwnColour();
         m_mixer->stopDissolves();
-    } else if (state == psEnd) {
-        endReached(c);
     } else if (state == psPause) {
         showCued(c);
     }
@@ -645,7 +656,7 @@ void PlaybackChannels::showCued(int c)
         p->showPreview(player->CurrentFrame(p->previewSize()));
 }
 
-void PlaybackChannels::endReached(int c)
+bool PlaybackChannels::endReached(int c)
 {
     const ClipSettings& s = m_state.clipSettings[c];
     if (s.FAzione2 != -1)
@@ -653,15 +664,16 @@ void PlaybackChannels::endReached(int c)
     const QString status = panel(c)->endStatus();
     if (status == "BLACK") {
         ThePlayer(c)->Stop(false);
-        return;
+        return false;
     }
     ReadDataset& clips = m_database.playlist;
     if (status != "NEXT CLIP" || clips.isEmpty())
-        return;
+        return !std::exchange(m_loopingBack[c - 1], false);
     clips.moveTo(nextClipRow(c));
     m_controls.clipGrid->showCursor();
     m_state.nextClipChannel = c;
     m_mixer->startTimer(c);
+    return false;
 }
 
 int PlaybackChannels::nextClipRow(int c)

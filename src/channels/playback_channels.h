@@ -46,6 +46,8 @@ public:
     // A fault during the show: logged, and told to the operator without waiting for an
     // answer, while both channels play on.
     virtual void showFault(const QString& text) = 0;
+    // A word to the operator in the status line, for a gesture that did nothing.
+    virtual void showStatus(const QString& text) = 0;
 };
 
 // The size of a clip's icon taken from a picture of this size: 127 pixels wide for a wide
@@ -123,7 +125,9 @@ public:
     void btnPauseAClick(); // "PAUSE"
     // Stops the player, waiting for it, and empties the channel and its layer.
     void stopChannel(int channel);
-    void videoclip(const QString& file, int channel);
+    // Opens the file in the channel's player with the channel's settings: paused unless
+    // "PLAY AFTER LOAD" is pressed or the clip is to keep playing.
+    void videoclip(const QString& file, int channel, bool keepPlaying = false);
     // The channel reset: empty panel, no clip, start point 0, neutral filters when "Load
     // filters" is ticked.
     void reset_info(int channel);
@@ -134,9 +138,10 @@ public:
     // "SET SNAPSHOT": the selected channel's picture on screen as its clip's icon.
     void SpeedButton1Click();
     // Takes these settings for the channel. A clip that plays takes the new filters from its
-    // next picture on, without a gap; one paused or ended is opened again at its position,
-    // paused unless "PLAY AFTER LOAD" is pressed (`armedOff` keeps the open handler from
-    // running). When FFmpeg refuses the new filters the operator is told why, the clip plays on
+    // next picture on, without a gap, before and after any loop; in its last moment, when
+    // no picture is left to decode, it is opened again at its position and plays on. One
+    // paused or ended is opened again at its position, paused unless "PLAY AFTER LOAD" is
+    // pressed (`armedOff` keeps the open handler from running). When FFmpeg refuses the new filters the operator is told why, the clip plays on
     // as it was and the settings stay: false. Without a file open the settings wait for the
     // next opening.
     bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
@@ -157,7 +162,9 @@ public:
 private:
     void wirePlayer(TFFPlayer* player, int channel);
     void wireControls();
-    void endReached(int channel);
+    // The clip's end: its end action and end status. True when the clip then holds its last
+    // picture (no loop, next clip or black follows).
+    bool endReached(int channel);
     // The paused channel's picture in the preview and its place in the countdown.
     void showCued(int channel);
     void seekFromBar(int channel);
@@ -195,6 +202,9 @@ private:
     // While the filter panel re-opens a channel, or a next clip loads into it: its layer keeps
     // the last picture until the new first one (a stop in between shows no colour).
     bool m_reopening[2] = {};
+    // The channel's clip reported its exact length with the end status "LOOP": it is being
+    // sent back to its start, and the end that follows does not hold it.
+    bool m_loopingBack[2] = {};
     // The next clip each channel could not open ahead, as told to the operator.
     QString m_toldUnprepared[2];
     ChannelMixer* m_mixer;

@@ -426,7 +426,7 @@ void MainWindow::showRunError(const QString& message, ActionRunner::Source sourc
     case ActionRunner::Source::Midi: // a key pressed in the wrong moment is not worth a box
         return;
     case ActionRunner::Source::Remote: // the network never stacks boxes on the console
-        statusBar()->showMessage(QStringLiteral("%1: %2").arg(what, message), 15000);
+        showStatus(QStringLiteral("%1: %2").arg(what, message));
         return;
     default:
         m_dialogs->errorWithoutWaiting(message);
@@ -662,6 +662,11 @@ void MainWindow::showFault(const QString& text)
 {
     qWarning().noquote() << text;
     m_dialogs->warningWithoutWaiting(text);
+}
+
+void MainWindow::showStatus(const QString& text)
+{
+    statusBar()->showMessage(text, 15000);
 }
 
 std::optional<QString> MainWindow::chooseMediaFile()

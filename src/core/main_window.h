@@ -176,6 +176,7 @@ private:
     bool selectStage(const QString& name) override;
     void showSaved(int channel) override;
     void showFault(const QString& text) override;
+    void showStatus(const QString& text) override;
     // ActionCommandsHost
     std::optional<std::pair<QString, QString>> askAction(const QString& name,
                                                          const QString& script) override;

@@ -471,11 +471,9 @@ void TFFPlayer::Seek(int64_t pts, TSeekFlags flags, bool waitForSeekEnd)
 bool TFFPlayer::SendVideoFilterCommand(const QString& target, const QString& cmd,
                                        const QString& arg, int flags)
 {
-    if (!m_session) {
-        log("avfilter_graph_send_command() failed");
-        return false;
-    }
-    return m_session->sendFilterCommand(target, cmd, arg, flags);
+    // Without a file there is no graph to send to: the value reaches the next opening through
+    // its filter text.
+    return m_session && m_session->sendFilterCommand(target, cmd, arg, flags);
 }
 
 bool TFFPlayer::CheckVideoFilters(const QString& filters, QString& error) const
@@ -485,7 +483,9 @@ bool TFFPlayer::CheckVideoFilters(const QString& filters, QString& error) const
 
 bool TFFPlayer::ChangeVideoFilters(const QString& filters)
 {
-    if (!m_session || m_session->paused() || (m_state != psPlay && m_state != psResume) ||
+    // At its end (psEnd) a clip may still play on: sent back to its start by a loop. Whether
+    // pictures are left to take the new text the session knows.
+    if (!m_session || m_session->paused() || m_state == psStep ||
         !m_session->changeFilters(filters, m_open.deinterlace))
         return false;
     m_open.videoFilters = filters;

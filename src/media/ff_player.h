@@ -65,13 +65,15 @@ public:
     void TogglePause();
     void StepToNextFrame();
     void Seek(int64_t pts, TSeekFlags flags = 0, bool waitForSeekEnd = false);
+    // False, and nothing logged, without a file or without a picture (no graph to send to).
     bool SendVideoFilterCommand(const QString& target, const QString& cmd, const QString& arg,
                                 int flags = 0);
     // Whether the open file's picture would pass through this filter text (with the
     // deinterlace setting now set); `error` holds FFmpeg's reason when not. True with no file.
     bool CheckVideoFilters(const QString& filters, QString& error) const;
     // Takes this filter text on the clip as it plays, from its next picture on, without
-    // re-opening it; false (and nothing changed) unless a clip plays unpaused.
+    // re-opening it; false (and nothing changed) unless a clip plays unpaused with pictures
+    // still to come (a loop that goes back to its start counts).
     bool ChangeVideoFilters(const QString& filters);
     // The picture on screen, at its own size or scaled to `size` (a preview needs no more).
     QImage CurrentFrame(const QSize& size = {});

@@ -178,6 +178,10 @@ bool PlaybackSession::start(QString& error)
     }
     m_externalClock.set(NAN, -1);
     m_externalClock.setSpeed(m_live.playbackSpeed);
+    // Opened paused, the clocks stand still until play begins: the pictures of a clip
+    // without sound follow the external clock, which must not run on while the clip is cued.
+    for (MediaClock* clock : {&m_videoClock, &m_audioClock, &m_externalClock})
+        clock->setPaused(m_paused);
     for (StreamDecoder* decoder : {&m_video, &m_audio})
         if (decoder->codec)
             decoder->packets.start();
@@ -277,11 +281,13 @@ void PlaybackSession::readLoop()
     };
     while (!m_abort && !m_stalled) {
         bool seeking = false;
+        int seeksAsked = 0;
         int64_t seekTarget = 0;
         TSeekFlags seekFlags = 0;
         {
             std::unique_lock lock(m_control);
-            seeking = std::exchange(m_seekRequested, false);
+            seeksAsked = m_seeksAsked;
+            seeking = seeksAsked != m_seeksDone;
             seekTarget = m_seekTarget;
             seekFlags = m_seekFlags;
         }
@@ -309,7 +315,7 @@ void PlaybackSession::readLoop()
             m_externalClock.set(double(seekTarget) / 1e6, 0);
             m_eof = false;
             endQueued = false;
-            ++m_seeksDone; // the playback thread may report the end again
+            m_seeksDone = seeksAsked; // the playback thread may report the end again
             if (m_paused)
                 m_forceRefresh = true; // show the picture of the new place
         }
@@ -423,7 +429,16 @@ bool PlaybackSession::checkFilters(const QString& filters, bool deinterlace, QSt
 
 bool PlaybackSession::changeFilters(const QString& filters, bool deinterlace)
 {
-    return m_filterGraph && m_filterGraph->change(filters, deinterlace, m_video.packets.serial());
+    if (!m_filterGraph)
+        return false;
+    int serial = 0;
+    {
+        // A seek not carried out yet (a loop going back to its start) brings new pictures, of
+        // the next serial, even when those of this one are all decoded.
+        std::lock_guard lock(m_control);
+        serial = m_video.packets.serial() + (m_seeksAsked != m_seeksDone ? 1 : 0);
+    }
+    return m_filterGraph->change(filters, deinterlace, serial);
 }
 
 void PlaybackSession::videoDecodeLoop()
@@ -614,7 +629,8 @@ void PlaybackSession::queueEnd()
 
 void PlaybackSession::checkEnd()
 {
-    if (!m_eof || m_endReported)
+    // Only play reaches an end: a still or a last picture shown while cued ends when played.
+    if (!m_eof || m_endReported || m_paused)
         return;
     const bool videoDone =
         m_videoStream < 0 ||
@@ -662,7 +678,8 @@ void PlaybackSession::refreshVideo(double& remaining)
             m_pictures->next();
             continue;
         }
-        if (last->serial != frame->serial)
+        const bool newPlace = last->serial != frame->serial; // an opening, a seek
+        if (newPlace)
             m_frameTimer = MediaClock::now();
         const bool showNow = m_forceRefresh.exchange(false) || !m_firstPictureShown;
         if (paused && !showNow && m_steps == 0)
@@ -687,8 +704,14 @@ void PlaybackSession::refreshVideo(double& remaining)
         m_frameTimer += delay;
         if (delay > 0 && time - m_frameTimer > PicturePacing::SyncThresholdMax)
             m_frameTimer = time;
-        if (!std::isnan(frame->pts))
+        if (!std::isnan(frame->pts)) {
             m_videoClock.set(frame->pts, frame->serial);
+            // A new place starts the external clock at its first picture, not at the time
+            // asked: a seek lands on the key picture before it, and a clip without sound
+            // would race from there to the time asked.
+            if (newPlace)
+                m_externalClock.set(frame->pts, 0);
+        }
         m_externalClock.syncTo(m_videoClock, MediaClock::NoSyncThreshold);
         // A late picture is dropped to keep up, except when play begins: there it is late
         // because the decoders are starting, and showing the next pictures without waiting
@@ -741,8 +764,10 @@ void PlaybackSession::playbackLoop()
         while (!m_abort) {
             if (const int seeks = m_seeksDone; seeks != m_seeksSeen) {
                 m_seeksSeen = seeks;
-                m_endReported = false;
                 m_clamped = false;
+                // Sent back from its end (a loop, "PLAY" at the end), the clip plays again.
+                if (std::exchange(m_endReported, false) && !m_paused)
+                    notify(2, psPlay);
             }
             double remaining = RefreshRate;
             if (m_videoStream >= 0) {
@@ -814,7 +839,7 @@ void PlaybackSession::seek(int64_t microseconds, TSeekFlags flags)
     std::lock_guard lock(m_control);
     m_seekTarget = microseconds;
     m_seekFlags = flags;
-    m_seekRequested = true;
+    ++m_seeksAsked;
     m_wake.notify_all();
 }
 
@@ -826,10 +851,8 @@ void PlaybackSession::setSpeed(double speed)
 bool PlaybackSession::sendFilterCommand(const QString& target, const QString& command,
                                         const QString& argument, int flags)
 {
-    if (!m_filterGraph) {
-        log(QStringLiteral("avfilter_graph_send_command() failed"));
+    if (!m_filterGraph) // no picture, no graph
         return false;
-    }
     if (!m_filterGraph->sendCommand(target, command, argument, flags))
         return false;
     m_forceRefresh = m_paused.load(); // a paused picture shows the command's effect

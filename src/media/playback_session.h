@@ -207,8 +207,9 @@ private:
     std::mutex m_control;
     // Time spent paused that the picture timer has still to skip (under m_control).
     double m_pausedFor = 0;
-    // Seeks done so far: a new one lets the end be reported again (written by the reading
-    // thread only).
+    // Seeks asked for (under m_control), and how many of them the reading thread has carried
+    // out (written by it only, under m_control): a new one lets the end be reported again.
+    int m_seeksAsked = 0;
     std::atomic<int> m_seeksDone{0};
     std::condition_variable m_wake;
     std::atomic<bool> m_abort{false};
@@ -220,7 +221,6 @@ private:
     std::atomic<bool> m_redrawLast{false};
     // Opened held: no picture is shown until release() (under m_control).
     std::atomic<bool> m_held{false};
-    bool m_seekRequested = false;
     int64_t m_seekTarget = 0;
     // The last exact seek: its time in the stream's seconds and the packet serials it applies
     // to (-1: none); read by the decoding threads.

@@ -15,6 +15,7 @@
 #include "shared/player_wait.h"
 #include "stage/output_window.h"
 #include "stage/video_surface.h"
+#include "support/layer_paints.h"
 #include "support/log_capture.h"
 #include "support/modal_answers.h"
 #include "support/show_console.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -489,6 +491,63 @@ private slots:
         QCOMPARE(show.label("pausedA"), QString("PAUSED"));
     }
 
+    // However long a clip waited cued, PLAY shows picture n at n pictures' time from the
+    // picture it stood on, never sooner: a clip without sound follows a clock of its own,
+    // which must not have run on meanwhile.
+    void aCuedClipPlaysAtItsOwnPace_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cue"); // how the clip came to wait
+        QTest::newRow("no sound, loaded") << "numbered_silent.mp4" << "loaded";
+        QTest::newRow("no sound, sought while paused") << "numbered_silent.mp4" << "sought";
+        QTest::newRow("no sound, RESTART while paused") << "numbered_silent.mp4" << "restart";
+        QTest::newRow("with sound, loaded") << "numbered_3.mp4" << "loaded";
+    }
+    void aCuedClipPlaysAtItsOwnPace()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, cue);
+        Show show;
+        show.stageActive();
+        const int clip = show.add(media(file));
+        LayerPaints paints(show.layer(1)->surface());
+        show.load(1, clip);
+        QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
+        QTRY_COMPARE(paints.lastNumber(), 0);
+        if (cue == "sought") {
+            PositionBar* bar = show.panel(1)->positionBar();
+            bar->setValue(bar->maximum() / 2); // the key picture before the middle: 25
+            QTRY_COMPARE(paints.lastNumber(), 25);
+        } else if (cue == "restart") {
+            show.click("btnResume");
+            QTRY_VERIFY(paints.lastNumber() > 20);
+            show.click("btnPauseA");
+            QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
+            show.click("btnRestart");
+            QTRY_COMPARE(paints.lastNumber(), 0);
+        }
+        // The clip waits cued, as long as an operator lets it before the cue comes.
+        QTest::qWait(1500);
+        const int first = paints.lastNumber();
+        QVERIFY(first >= 0);
+
+        paints.restart();
+        show.click("btnResume");
+        QTRY_COMPARE_WITH_TIMEOUT(show.player(1)->PlayState(), psEnd, 10000);
+        QStringList early;
+        int last = first;
+        for (const LayerPaints::Paint& paint : paints.paints) {
+            if (!paint.number)
+                continue;
+            last = std::max(last, paint.number->number);
+            const qint64 due = (paint.number->number - first) * 40; // 25 pictures a second
+            if (paint.atMs < due - 40) // one picture's time
+                early.append(QStringLiteral("%1 at %2 ms").arg(paint.text()).arg(paint.atMs));
+        }
+        QVERIFY2(early.isEmpty(), qPrintable(early.join(", ")));
+        QVERIFY2(last - first > 40, qPrintable(paints.texts().join(' '))); // it played through
+    }
+
     void seekingWithTheBar()
     {
         Show show;
@@ -562,6 +621,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(show.player(1)->PlayState(), psEnd);
         QVERIFY(!positions->isEmpty() && positions->last() > 900000);
+        QCOMPARE(show.label("pausedA"), QString("ENDED")); // holding its last picture
 
         // "PLAY" at the end starts from the file's beginning.
         show.set(clips[0], R"("start" = 500000)");
@@ -571,6 +631,8 @@ private slots:
         show.click("btnResume");
         QTRY_VERIFY_WITH_TIMEOUT(!positions->isEmpty(), 3000);
         QVERIFY2(positions->first() < 400000, qPrintable(QString::number(positions->first())));
+        QTRY_COMPARE(show.label("pausedA"), QString("PLAYING"));
+        QTRY_COMPARE_WITH_TIMEOUT(show.label("pausedA"), QString("ENDED"), 5000);
 
         // "BLACK" stops the player at the end; its layer stays on the stage, showing black.
         show.stageActive();
@@ -579,11 +641,28 @@ private slots:
         QVERIFY(show.player(1)->FileName().isEmpty());
         QVERIFY(show.layer(1)->isVisible());
         QCOMPARE(show.layer(1)->colour(), QColor(Qt::black));
-        // "STOP" empties the channel: its layer no longer hides what lies beneath.
+        // "PLAY" then starts nothing, and says why.
         show.click("btnLayerA");
+        show.click("btnResume");
+        QCOMPARE(show.main->statusBar()->currentMessage(),
+                 QString("Player A: nothing to play, no clip is loaded. Load one with LOAD."));
+        QCOMPARE(show.label("pausedA"), QString("STOPPED"));
+        // "STOP" empties the channel: its layer no longer hides what lies beneath.
         show.click("btnStopA");
         QVERIFY(!show.layer(1)->isVisible());
         QVERIFY(show.layer(1)->onStage());
+        show.main->statusBar()->clearMessage();
+        show.click("btnResume");
+        QVERIFY(show.main->statusBar()->currentMessage().startsWith("Player A: nothing to play"));
+
+        // A still holds its picture on the layer once played.
+        const int still = show.add(media("still.png"));
+        show.set(still, R"("status" = 'LAST FRAME')");
+        show.load(1, still);
+        QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
+        show.click("btnResume");
+        QTRY_COMPARE(show.label("pausedA"), QString("ENDED"));
+        QVERIFY(show.layer(1)->surface()->showsPicture());
     }
 
     void aClipThatBreaksOffIsNamedAndTheShowGoesOn_data()
@@ -692,27 +771,10 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QByteArray(4096, 'x'));
         }
-        // What the audience sees on layer A at each of its paints: a numbered picture, another
-        // picture, or the layer's colour.
         VideoSurface* surface = show.layer(1)->surface();
-        struct Paints : QObject {
-            VideoSurface* surface = nullptr;
-            QStringList seen;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() != QEvent::Paint)
-                    return false;
-                const auto number = readPictureNumber(surface->picture());
-                seen.append(!surface->showsPicture() ? QString("colour")
-                            : number ? QString("%1:%2").arg(number->clip).arg(number->number)
-                                     : QString("other"));
-                return false;
-            }
-        } paints;
-        paints.surface = surface;
-        surface->installEventFilter(&paints);
+        LayerPaints paints(surface);
         show.load(1, clips[0], true);
-        QTRY_VERIFY(paints.seen.contains("1:0"));
+        QTRY_VERIFY(paints.texts().contains("1:0"));
         if (next == "order changes") {
             QTest::qWait(300); // the clip after it is being opened ahead
             show.set(clips[1], R"("ordine" = 1000)");
@@ -723,16 +785,16 @@ private slots:
                                          show.main->state().nextClipChannel == 0,
                                      5000);
             QVERIFY(!log.containing("the next clip \"second").isEmpty());
-            QTRY_COMPARE(paints.seen.last(), QString("colour"));
+            QTRY_COMPARE(paints.texts().last(), QString("colour"));
             QVERIFY(!surface->showsPicture());
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(paints.seen.contains("2:24"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(paints.texts().contains("2:24"), 5000);
         QCOMPARE(show.main->state().codiceA, clips.last());
         QVERIFY(!log.containing(second + " was opened ahead").isEmpty());
         // The pictures painted from the first clip's first on: numbered ones only, the first
         // clip's last straight before the next clip's first.
-        const QStringList seen = paints.seen.mid(paints.seen.indexOf("1:0"));
+        const QStringList seen = paints.texts().mid(paints.texts().indexOf("1:0"));
         QVERIFY2(!seen.contains("colour") && !seen.contains("other"), qPrintable(seen.join(' ')));
         const qsizetype first = seen.indexOf("2:0");
         QVERIFY2(first > 0 && seen.at(first - 1) == "1:24", qPrintable(seen.join(' ')));
@@ -749,7 +811,8 @@ private slots:
         QFETCH(QString, during);
         Show show;
         show.stageActive();
-        const QList<int> clips = show.add({media("clip_vp9.webm"), media("clip_mpeg4.avi")});
+        // The next clip long enough to be seen playing.
+        const QList<int> clips = show.add({media("clip_vp9.webm"), media("clip_6s.mp4")});
         show.set(clips[0], R"("status" = 'NEXT CLIP')");
         const int* opened = show.countOpenings(2);
         show.load(2, clips[0]);
@@ -765,8 +828,8 @@ private slots:
             wait.emplace();
         }
         show.click("btnResume");
-        QTRY_COMPARE_WITH_TIMEOUT(show.player(2)->PlayState(), psEnd, 5000);
         if (wait) {
+            QTRY_COMPARE_WITH_TIMEOUT(show.player(2)->PlayState(), psEnd, 5000);
             QTest::qWait(100); // the next-clip tick waits for the player
             QCOMPARE(*opened, 1);
             QCOMPARE(show.main->state().nextClipChannel, 2);

@@ -6,7 +6,9 @@
 #include "channels/filter_panel.h"
 #include "channels/playback_channels.h"
 #include "media/test_media.h"
+#include "channels/position_bar.h"
 #include "stage/video_surface.h"
+#include "support/layer_paints.h"
 #include "support/log_capture.h"
 #include "support/modal_answers.h"
 #include "support/show_console.h"
@@ -511,6 +513,71 @@ private slots:
         QCOMPARE(show.main->state().clipSettings[1].FAngle, 0.0);
         QVERIFY(show.player(1)->VideoFilters().contains(",rotate=0.00*PI*t:bilinear=0"));
         QCOMPARE(*openings, 0);
+    }
+
+    // A filter change on a clip on air keeps it playing, whatever it went through before: the
+    // pictures go on, turned from the change on.
+    void aFilterChangeKeepsAPlayingClipPlaying_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("loops"); // passes of the clip before the change
+        QTest::newRow("before its first loop") << "play" << 0;
+        QTest::newRow("after a loop") << "play" << 1;
+        QTest::newRow("after three loops") << "play" << 3;
+        QTest::newRow("sought after a loop") << "seek" << 1;
+        QTest::newRow("dissolving after a loop") << "dissolve" << 1;
+        QTest::newRow("its next clip being opened ahead") << "next clip" << 0;
+    }
+    void aFilterChangeKeepsAPlayingClipPlaying()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, loops);
+        const bool chain = before == "next clip";
+        Show show;
+        show.stageActive();
+        // A second of 25 numbered pictures that loops; four seconds that chain to it.
+        const QList<int> clips = show.add({media(chain ? "numbered_3.mp4" : "numbered_1.mp4"),
+                                           media("numbered_1.mp4")});
+        show.set(clips[0], R"("status" = ?)", {chain ? "NEXT CLIP" : "LOOP"});
+        LayerPaints paints(show.layer(1)->surface());
+        const auto passes = [&paints] {
+            int count = 0, previous = -1;
+            for (const LayerPaints::Paint& paint : paints.paints)
+                if (paint.number) {
+                    count += paint.number->number < previous;
+                    previous = paint.number->number;
+                }
+            return count;
+        };
+        show.load(1, clips[0], true);
+        show.child<QPushButton>("chkPlayAfterLoad")->setChecked(false); // a re-opening pauses
+        // In the middle of a pass; the chain's next clip is opened ahead after one second.
+        QTRY_VERIFY_WITH_TIMEOUT(passes() >= loops && paints.lastNumber() >= (chain ? 30 : 5),
+                                 4000 * (loops + 1));
+        if (before == "seek") {
+            PositionBar* bar = show.panel(1)->positionBar();
+            bar->setValue(bar->maximum() / 2);
+        } else if (before == "dissolve") {
+            show.panel(1)->transitionTime()->setValue(20); // ten seconds
+            show.click("btnDissolve");
+            QVERIFY(show.mixer().dissolving(1));
+        }
+
+        paints.restart();
+        show.click("btnRuota1"); // 90°
+        const auto turnedSteps = [&paints] {
+            int steps = 0, previous = -1;
+            for (const LayerPaints::Paint& paint : paints.paints)
+                if (paint.number && paint.size.width() < paint.size.height() &&
+                    std::exchange(previous, paint.number->number) != paint.number->number)
+                    ++steps;
+            return steps;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(turnedSteps() >= 10, qPrintable(paints.texts().join(' ')), 10000);
+        QCOMPARE(show.label("pausedA"), QString("PLAYING"));
+        QCOMPARE(show.main->state().clipSettings[1].FRuota, 1);
+        if (chain) // and the chain goes on to its next clip
+            QTRY_VERIFY_WITH_TIMEOUT(paints.texts().contains("1:10"), 10000);
     }
 
     void perspectiveMasksReachTheLayer()

@@ -20,7 +20,10 @@ struct JackSender {
             why = "no jackd";
             return;
         }
-        jack.start(jackd, {"--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
+        // Realtime, as JACK runs for a show: without it a client that misses its cycle on a
+        // busy machine loses that cycle's MIDI (JACK reports an xrun, "was not finished").
+        // Where realtime scheduling is not allowed, JACK says so and runs without it.
+        jack.start(jackd, {"--realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
         if (!jack.waitForStarted()) {
             why = "jackd did not start";
             return;

@@ -32,6 +32,7 @@ struct MidiConsole {
     std::unique_ptr<Console> console;
     MainWindow* main = nullptr;
     MainMenu* menu = nullptr;
+    MidiInputDevices* input = nullptr; // the console's
 
     explicit MidiConsole(const std::function<void(const ShowFixture&)>& seed = {})
     {
@@ -39,6 +40,7 @@ struct MidiConsole {
             seed(fixture);
         PlatformServices services;
         services.midi = std::make_unique<SystemMidiInput>();
+        input = services.midi.get();
         console = std::make_unique<Console>(fixture.settings(), std::move(services));
         if (!console->start())
             qFatal("the console did not start");
@@ -101,9 +103,19 @@ private slots:
         QVERIFY(m_jack->send("B0 08 7F\n"));
         QTRY_COMPARE(main->findChild<QSlider*>("AlphaTrack1")->value(), 1); // opacity 254
 
+        // Messages are taken in order: once a later one has acted, the earlier ones have been
+        // taken. Opacity A marks that point.
+        auto* alphaA = main->findChild<QSlider*>("AlphaTrack1");
+        int mark = 0;
+        const auto takenSoFar = [&] {
+            mark = mark == 1 ? 3 : 1; // opacities 252 and 248 in turn: the slider 3 and 7
+            return m_jack->send(QStringLiteral("B0 08 %1\n").arg(127 - mark, 2, 16).toLatin1());
+        };
+
         // The action row: note 60 at velocity 100 on channel 1 only.
         QVERIFY(m_jack->send("90 3C 63\n91 3C 64\n"));
-        QTest::qWait(200);
+        QVERIFY(takenSoFar());
+        QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
         QCOMPARE(volB->value(), 0);
         QVERIFY(main->database().dbAzioni.locate("id", 2));
         QVERIFY(m_jack->send("90 3C 64\n"));
@@ -112,12 +124,14 @@ private slots:
         volB->setValue(0);
         main->findChild<QCheckBox*>("chkActionActivated")->click();
         QVERIFY(m_jack->send("90 3C 64\n"));
-        QTest::qWait(200);
+        QVERIFY(takenSoFar());
+        QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
         QCOMPARE(volB->value(), 0);
 
         // Clock and active sensing change nothing.
         QVERIFY(m_jack->send(QByteArray("F8\nFE\n").repeated(200)));
-        QTest::qWait(200);
+        QVERIFY(takenSoFar());
+        QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
         QCOMPARE(volA->value(), 70);
 
         show.menu->midiActive()->trigger(); // off
@@ -215,14 +229,19 @@ private slots:
 
         LogCapture log;
         auto* volA = show.main->findChild<QSlider*>("volA");
-        QVERIFY(m_jack->send("burst 1200\n")); // the console does not take them meanwhile
+        {
+            // The console takes nothing until the whole burst has come in, as while a player
+            // opens a file.
+            const PlayerWait hold;
+            QVERIFY(m_jack->send("burst 1200\n"));
+            QTRY_COMPARE(show.input->overflows(), uint64_t(1200 - 1024));
+        }
         QTRY_COMPARE(volA->value(), 100 - 8);
-        QTest::qWait(200);
-        QCOMPARE(volA->value(), 100 - 8);
-        QCOMPARE(log.containing("MIDI messages lost").size(), 1);
-        QVERIFY(log.containing("MIDI messages lost").first().startsWith("176 "));
+        // Nothing of the lost notes comes later: the next message follows the kept ones.
         QVERIFY(m_jack->send("80 05 20\n"));
         QTRY_COMPARE(volA->value(), 100 - 32);
+        QCOMPARE(log.containing("MIDI messages lost").size(), 1);
+        QVERIFY(log.containing("MIDI messages lost").first().startsWith("176 "));
     }
 
     void aDeviceThatIsGoneLeavesMidiOff()

@@ -2,6 +2,7 @@
 #include "core/console.h"
 #include "core/main_menu.h"
 #include "core/main_window.h"
+#include "support/log_capture.h"
 #include "support/show_fixture.h"
 
 #include <QAction>
@@ -117,8 +118,11 @@ private slots:
         PlatformServices services;
         services.capture = std::make_unique<FakeCapture>();
         Console console(fixture.settings(), std::move(services));
+        const LogCapture log;
         QVERIFY(console.start());
         MainWindow* main = console.main();
+        // The colour bars set up on empty players send nothing that fails.
+        QVERIFY2(log.containing("failed").isEmpty(), qPrintable(log.lines.join('\n')));
 
         QCOMPARE(main->windowTitle(), QString("  Quillon 2.0"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Quillon 2.0"));

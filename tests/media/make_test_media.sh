@@ -60,6 +60,11 @@ for clip in 1 2 3; do
      -pix_fmt yuv420p -c:a aac -shortest "numbered_$clip.mp4"
 done
 
+# The same without a sound track (clip 4, three seconds, a key picture each second): its
+# pictures follow the clock alone.
+ff -f lavfi -i "color=c=black:size=96x54:rate=25:duration=3,format=gbrp,geq=r=190:g=20+20*mod(N\,10):b=20+20*trunc(N/10)" \
+   -c:v libx264 -preset ultrafast -qp 0 -g 25 -pix_fmt yuv420p numbered_silent.mp4
+
 cp clip_h264.mp4 "Überraschung – è.mp4"
 head -c 20000 clip_h264.mp4 > truncated.mp4
 head -c 65536 /dev/urandom > random.mp4
