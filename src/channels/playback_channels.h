@@ -141,9 +141,9 @@ public:
     // next picture on, without a gap, before and after any loop; in its last moment, when
     // no picture is left to decode, it is opened again at its position and plays on. One
     // paused or ended is opened again at its position, paused unless "PLAY AFTER LOAD" is
-    // pressed (`armedOff` keeps the open handler from running). When FFmpeg refuses the new filters the operator is told why, the clip plays on
-    // as it was and the settings stay: false. Without a file open the settings wait for the
-    // next opening.
+    // pressed (`armedOff` keeps the open handler from running). When FFmpeg refuses the new
+    // filters the operator is told why, the clip plays on as it was and the settings stay:
+    // false. Without a file open the settings wait for the next opening.
     bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
     // The level meters' audio hooks of both players (`livello`).
     void livello(bool on);

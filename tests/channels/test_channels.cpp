@@ -498,10 +498,14 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("cue"); // how the clip came to wait
-        QTest::newRow("no sound, loaded") << "numbered_silent.mp4" << "loaded";
-        QTest::newRow("no sound, sought while paused") << "numbered_silent.mp4" << "sought";
-        QTest::newRow("no sound, RESTART while paused") << "numbered_silent.mp4" << "restart";
-        QTest::newRow("with sound, loaded") << "numbered_3.mp4" << "loaded";
+        QTest::newRow("no sound, loaded") << "numbered_silent.mp4"
+                                          << "loaded";
+        QTest::newRow("no sound, sought while paused") << "numbered_silent.mp4"
+                                                       << "sought";
+        QTest::newRow("no sound, RESTART while paused") << "numbered_silent.mp4"
+                                                        << "restart";
+        QTest::newRow("with sound, loaded") << "numbered_3.mp4"
+                                            << "loaded";
     }
     void aCuedClipPlaysAtItsOwnPace()
     {
@@ -541,7 +545,7 @@ private slots:
                 continue;
             last = std::max(last, paint.number->number);
             const qint64 due = (paint.number->number - first) * 40; // 25 pictures a second
-            if (paint.atMs < due - 40) // one picture's time
+            if (paint.atMs < due - 40)                              // one picture's time
                 early.append(QStringLiteral("%1 at %2 ms").arg(paint.text()).arg(paint.atMs));
         }
         QVERIFY2(early.isEmpty(), qPrintable(early.join(", ")));
@@ -1017,7 +1021,7 @@ private slots:
                                            << "No" << false << false;
         QTest::newRow("paused, closed") << "paused"
                                         << "Yes" << false << true;
-        // After its first end a looping clip reports no new state: it is on air all the same.
+        // A looping clip, after its first end: on air all the same.
         QTest::newRow("looping, kept open") << "looping"
                                             << "No" << false << false;
         QTest::newRow("paused, a signal: at once") << "paused"
@@ -1037,8 +1041,11 @@ private slots:
         } else if (onAir == "looping") {
             const int clip = show.add(media("clip_vp9.webm"));
             show.set(clip, R"("status" = 'LOOP')");
+            QList<int64_t>* positions = show.recordPositions(2);
             show.load(2, clip, true);
-            QTRY_COMPARE_WITH_TIMEOUT(show.player(2)->PlayState(), psEnd, 5000);
+            const int64_t length = show.main->state().clipSettings[2].FDuration;
+            QTRY_VERIFY_WITH_TIMEOUT(positions->contains(length) && positions->last() < length,
+                                     5000);
         }
         ModalAnswers answers;
         if (!answer.isEmpty())

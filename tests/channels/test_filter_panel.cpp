@@ -5,8 +5,8 @@
 #include "channels/clip_columns.h"
 #include "channels/filter_panel.h"
 #include "channels/playback_channels.h"
-#include "media/test_media.h"
 #include "channels/position_bar.h"
+#include "media/test_media.h"
 #include "stage/video_surface.h"
 #include "support/layer_paints.h"
 #include "support/log_capture.h"
@@ -536,8 +536,8 @@ private slots:
         Show show;
         show.stageActive();
         // A second of 25 numbered pictures that loops; four seconds that chain to it.
-        const QList<int> clips = show.add({media(chain ? "numbered_3.mp4" : "numbered_1.mp4"),
-                                           media("numbered_1.mp4")});
+        const QList<int> clips =
+            show.add({media(chain ? "numbered_3.mp4" : "numbered_1.mp4"), media("numbered_1.mp4")});
         show.set(clips[0], R"("status" = ?)", {chain ? "NEXT CLIP" : "LOOP"});
         LayerPaints paints(show.layer(1)->surface());
         const auto passes = [&paints] {
