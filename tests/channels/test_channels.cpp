@@ -545,7 +545,9 @@ private slots:
                 continue;
             last = std::max(last, paint.number->number);
             const qint64 due = (paint.number->number - first) * 40; // 25 pictures a second
-            if (paint.atMs < due - 40)                              // one picture's time
+            // A picture follows its clock uncorrected within one picture's time (40 ms); the
+            // milliseconds of the two timers round.
+            if (paint.atMs < due - 40 - 2)
                 early.append(QStringLiteral("%1 at %2 ms").arg(paint.text()).arg(paint.atMs));
         }
         QVERIFY2(early.isEmpty(), qPrintable(early.join(", ")));

@@ -125,7 +125,8 @@ private slots:
         show.child<QComboBox>("chkConvert")->setCurrentText(size);
         QSignalSpy done(&show.main->loopRender(), &VideoLoopRender::finished);
         show.convert(qPrintable(entry));
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 60000);
+        // Ten seconds at 720x576 took 65 s with twelve busy threads on two cores.
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 180000);
         QCOMPARE(probe(show.folder.filePath("red.avi")), probed);
     }
 

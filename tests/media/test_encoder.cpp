@@ -15,12 +15,16 @@ namespace {
 struct EncoderProbe {
     QList<TTerminateInfo> ends;
     int progress = 0;
+    int frames = 0; // pictures encoded, as last reported
     explicit EncoderProbe(TFFEncoder& encoder)
     {
         encoder.OnTerminate = [this](TFFEncoder*, const TTerminateInfo& info) {
             ends.append(info);
         };
-        encoder.OnProgress = [this](TFFEncoder*, const TProgressInfo&) { ++progress; };
+        encoder.OnProgress = [this](TFFEncoder*, const TProgressInfo& info) {
+            ++progress;
+            frames = info.FrameNumber;
+        };
     }
     bool runEnded() const { return !ends.isEmpty() && ends.last().TaskIndex == -1; }
 };
@@ -132,7 +136,8 @@ private slots:
         const QString file = dir.filePath("long.avi");
         encoder.SetOutput(0, file, output("-c:v mpeg4"));
         encoder.Start(1);
-        QTest::qWait(700);
+        // Under way, pictures encoded (ffmpeg may take seconds to start on a busy machine).
+        QTRY_VERIFY_WITH_TIMEOUT(probe.frames > 0, 20000);
         encoder.Stop(true);
         QVERIFY(probe.runEnded());
         QCOMPARE(probe.ends.size(), 2);

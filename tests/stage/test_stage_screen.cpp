@@ -61,7 +61,6 @@ struct ColourShow : StartedConsole {
         main->database().playlist.locate("codice", clip);
         child<DatasetGrid>("elencoClip")->showCursor();
         child<QPushButton>("btnPlayA")->click();
-        QTest::qWait(600); // the picture reaches the screen through the compositor
     }
 };
 
@@ -78,6 +77,25 @@ bool near(const QColor& colour, int red, int green, int blue)
     return std::abs(colour.red() - red) <= 3 && std::abs(colour.green() - green) <= 3 &&
            std::abs(colour.blue() - blue) <= 3;
 }
+
+// Whether the pixel at `at` comes to have this colour on the screen within ten seconds: a
+// change reaches the screen through the X server and the compositor some time after the
+// program made it, later on a busy machine. `screen` gets the last screenshot.
+bool becomes(QPoint at, int red, int green, int blue, QImage* screen = nullptr)
+{
+    QImage last;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            last = screenshot();
+            return near(last.pixelColor(at), red, green, blue);
+        },
+        10000);
+    if (screen)
+        *screen = last;
+    return came;
+}
+
+const QPoint centre(150, 125); // of layer A's rectangle
 } // namespace
 
 class TestStageScreen : public QObject {
@@ -91,7 +109,6 @@ private slots:
             QSKIP("needs an X display (the test command runs one)");
         m_compositor.start("xcompmgr", {"-n"});
         QVERIFY(m_compositor.waitForStarted());
-        QTest::qWait(300);
     }
 
     void cleanupTestCase()
@@ -110,10 +127,9 @@ private slots:
         layerA->setHoldsPicture(true);
         static_cast<OutputWindow*>(started.console->window("playoutB"))->setHoldsPicture(true);
         QTRY_VERIFY(layerA->isVisible());
-        QTest::qWait(600);
 
-        QImage screen = screenshot();
-        QVERIFY(!screen.isNull());
+        QImage screen;
+        QVERIFY(becomes(centre, 0, 0, 255, &screen));
         const auto pixel = [&](int x, int y) { return screen.pixelColor(x, y); };
         QVERIFY2(near(pixel(10, 10), 255, 0, 0), qPrintable(pixel(10, 10).name()));
         QVERIFY2(near(pixel(150, 125), 0, 0, 255), qPrintable(pixel(150, 125).name()));
@@ -124,9 +140,7 @@ private slots:
         // Layer A at opacity 128: the compositor blends it over the background.
         started.child<QSlider>("AlphaTrack1")->setValue(127);
         QCOMPARE(layerA->windowOpacity(), 128 / 255.0);
-        QTest::qWait(600);
-        screen = screenshot();
-        QVERIFY2(near(pixel(150, 125), 127, 0, 128), qPrintable(pixel(150, 125).name()));
+        QVERIFY2(becomes(centre, 127, 0, 128, &screen), qPrintable(pixel(150, 125).name()));
         QVERIFY2(near(pixel(310, 210), 0, 255, 0), qPrintable(pixel(310, 210).name()));
     }
 
@@ -134,16 +148,13 @@ private slots:
     {
         ColourShow show;
         show.child<QPushButton>("btnScreen1")->click();
-        QTest::qWait(600);
-        const auto centre = [] { return screenshot().pixelColor(150, 125); };
-        QVERIFY2(near(centre(), 0, 255, 0), "no clip yet: the stage shows its background");
+        QVERIFY2(becomes(centre, 0, 255, 0), "no clip yet: the stage shows its background");
 
         show.play(1, show.red); // layer B, empty, lies above A and must not hide it
-        QVERIFY2(near(centre(), 255, 0, 0), "the first clip in Player A is on the stage");
+        QVERIFY2(becomes(centre, 255, 0, 0), "the first clip in Player A is on the stage");
 
         show.child<QPushButton>("btnStopA")->click();
-        QTest::qWait(600);
-        QVERIFY2(near(centre(), 0, 255, 0), "a stopped channel shows nothing");
+        QVERIFY2(becomes(centre, 0, 255, 0), "a stopped channel shows nothing");
     }
 
     // Bars 25 pixels wide on layer A's 200x150 rectangle at 50,50; empty layer B above it.
@@ -153,8 +164,8 @@ private slots:
         show.child<QPushButton>("btnScreen1")->click();
         show.child<QPushButton>("btnLayerA")->click();
         show.child<QPushButton>("btnBars")->click();
-        QTest::qWait(600);
-        QImage screen = screenshot();
+        QImage screen;
+        QVERIFY(becomes(centre, 255, 0, 255, &screen));
         const std::tuple<int, int, int, int> bars[] = {
             {50, 255, 255, 255}, {74, 255, 255, 255}, {75, 255, 255, 0}, {150, 255, 0, 255},
             {224, 0, 0, 255},    {225, 0, 0, 0},      {249, 0, 0, 0}};
@@ -165,8 +176,7 @@ private slots:
         QVERIFY(near(screen.pixelColor(250, 125), 0, 255, 0)); // the stage beside it
 
         show.child<QPushButton>("btnPatternOff")->click();
-        QTest::qWait(600);
-        QVERIFY(near(screenshot().pixelColor(150, 125), 0, 255, 0));
+        QVERIFY(becomes(centre, 0, 255, 0));
     }
 
     // A test camera routed to layer A: its moving picture fills A's rectangle on the stage.
@@ -180,20 +190,22 @@ private slots:
         show.child<QPushButton>("btnScreen1")->click();
         show.child<QPushButton>("btnLive2")->click();
         show.child<QPushButton>("t_live")->click();
-        QTest::qWait(1000);
         const auto layerArea = [](const QImage& screen) { return screen.copy(50, 50, 200, 150); };
-        const QImage first = screenshot();
+        const auto colours = [](const QImage& screen) {
+            QSet<QRgb> seen;
+            for (int x = 55; x < 250; x += 10)
+                seen.insert(screen.pixel(x, 125));
+            return seen.size();
+        };
+        QImage first;
+        QVERIFY2(QTest::qWaitFor([&] { return colours(first = screenshot()) > 5; }, 10000),
+                 "the camera's picture, not a colour");
         QVERIFY(near(first.pixelColor(10, 10), 0, 255, 0)); // the stage around it
-        QSet<QRgb> colours;
-        for (int x = 55; x < 250; x += 10)
-            colours.insert(first.pixel(x, 125));
-        QVERIFY2(colours.size() > 5, "the camera's picture, not a colour");
-        QTest::qWait(300);
-        QVERIFY2(layerArea(screenshot()) != layerArea(first), "the picture moves");
+        QVERIFY2(QTest::qWaitFor([&] { return layerArea(screenshot()) != layerArea(first); }),
+                 "the picture moves");
 
         show.child<QPushButton>("btnLiveStop")->click();
-        QTest::qWait(600);
-        QVERIFY(near(screenshot().pixelColor(150, 125), 0, 255, 0)); // layer A empty again
+        QVERIFY(becomes(centre, 0, 255, 0)); // layer A empty again
     }
 
     // This machine's one virtual screen, and a mode it does not have refused without a word.
@@ -237,17 +249,15 @@ private slots:
         show.main->AggiornaElementi(show.red, "Show", "Overlap", 1, 1);
         show.child<QPushButton>("btnScreen1")->click();
         auto* pad = static_cast<ActionPad*>(show.console->window("f_azioni"));
-        const auto press = [&](int tile) {
+        QImage screen;
+        const auto press = [&](int tile, int red, int green, int blue) {
             static_cast<QAbstractButton*>(pad->tile(tile))->click();
-            if (!QTest::qWaitFor([&] { return show.main->runner().idle(); }, 5000))
-                return QColor(); // the action never ended: no colour matches
-            QTest::qWait(600);   // through the compositor
-            return screenshot().pixelColor(150, 125);
+            return QTest::qWaitFor([&] { return show.main->runner().idle(); }, 5000) &&
+                   becomes(centre, red, green, blue, &screen);
         };
-        QColor centre = press(1);
-        QVERIFY2(near(centre, 255, 0, 0), qPrintable(centre.name()));
-        centre = press(2); // red at half opacity over the green background
-        QVERIFY2(near(centre, 128, 127, 0), qPrintable(centre.name()));
+        QVERIFY2(press(1, 255, 0, 0), qPrintable(screen.pixelColor(centre).name()));
+        // Red at half opacity over the green background.
+        QVERIFY2(press(2, 128, 127, 0), qPrintable(screen.pixelColor(centre).name()));
     }
 
     void aCrossfadeMixesThePicturesWithoutADip()
@@ -256,10 +266,9 @@ private slots:
         show.child<QPushButton>("btnScreen1")->click();
         show.play(1, show.red);
         show.play(2, show.blue);
-        QVERIFY(near(screenshot().pixelColor(150, 125), 0, 0, 255));
+        QVERIFY(becomes(centre, 0, 0, 255));
         show.child<QPushButton>("btnCutB")->click();
-        QTest::qWait(600);
-        QVERIFY(near(screenshot().pixelColor(150, 125), 255, 0, 0));
+        QVERIFY(becomes(centre, 255, 0, 0));
 
         // Red out and blue in over four seconds, read in the middle.
         for (const int channel : {1, 2})
@@ -278,8 +287,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.dissolving(1) && !mixer.dissolving(2), 6000);
         QCOMPARE(mixer.opacity(1), 0);
         QCOMPARE(show.console->window("playout")->windowOpacity(), 0.0);
-        QTest::qWait(600);
-        QVERIFY(near(screenshot().pixelColor(150, 125), 0, 0, 255));
+        QVERIFY(becomes(centre, 0, 0, 255));
     }
 };
 
