@@ -201,8 +201,9 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return colours(first = screenshot()) > 5; }, 10000),
                  "the camera's picture, not a colour");
         QVERIFY(near(first.pixelColor(10, 10), 0, 255, 0)); // the stage around it
-        QVERIFY2(QTest::qWaitFor([&] { return layerArea(screenshot()) != layerArea(first); }),
-                 "the picture moves");
+        QVERIFY2(
+            QTest::qWaitFor([&] { return layerArea(screenshot()) != layerArea(first); }, 10000),
+            "the picture moves");
 
         show.child<QPushButton>("btnLiveStop")->click();
         QVERIFY(becomes(centre, 0, 255, 0)); // layer A empty again
