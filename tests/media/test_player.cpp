@@ -668,13 +668,22 @@ private slots:
         player.setEnableAudioSpeed(stretch);
         player.setSyncType(stExternal);
         player.setPlaybackSpeed(2.0);
+        // When each position came: the media time runs twice as fast as the wall clock from
+        // the first report to the end, however long the opening took on a busy machine.
         QElapsedTimer clock;
         clock.start();
+        QList<qint64> reportedAt;
+        const auto forward = player.OnPosition;
+        player.OnPosition = [&](TFFPlayer* sender, int64_t pts) {
+            forward(sender, pts);
+            reportedAt.append(clock.elapsed());
+        };
         QVERIFY(player.Open(media("clip_h264.mp4"), &sink, false));
         QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
-        // At normal speed the clip takes at least its two seconds.
-        QVERIFY2(clock.elapsed() < 1900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(probe.positions.last(), probe.duration);
+        const double speed = double(probe.positions.last() - probe.positions.first()) / 1000 /
+                             double(reportedAt.last() - reportedAt.first());
+        QVERIFY2(speed > 1.6, qPrintable(QString::number(speed))); // 1 at normal speed
         // Two seconds of 48 kHz stereo at double speed: about one second's worth of bytes.
         const double seconds = double(bytesPlayed) / (48000 * 4);
         QVERIFY2(seconds > 0.8 && seconds < 1.2, qPrintable(QString::number(seconds)));
