@@ -39,7 +39,8 @@ for run in $(seq 1 "$runs"); do
   wait "$stress" 2>/dev/null || true
   echo "run $run of $runs with $workers busy threads: $result in $(($(date +%s) - start)) s" \
        "($log_dir/run-$run.log)"
-  [[ $result == passed ]] || grep -E '^ *[0-9]+ - |FAIL!|Loc:' "$log_dir/run-$run.log" | head -20
+  [[ $result == passed ]] ||
+    grep -E '^\s*[0-9]+ - |FAIL!|Loc:' "$log_dir/run-$run.log" | head -20 || true
 done
 echo "$((runs - failed)) of $runs runs passed"
 [[ $failed -eq 0 ]]
