@@ -10,4 +10,12 @@ mapfile -t sources < <(cd "$root" && git ls-files -co --exclude-standard -- 'src
 
 cd "$root/build"
 export SDL_AUDIODRIVER=dummy
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "$@" ||
+  status=$?
+if [[ $status -ne 0 ]]; then
+  # The output of a failed test can be long: repeat why each failed where the end shows it.
+  echo "What failed:"
+  grep -E 'FAIL!|Loc: \[' Testing/Temporary/LastTest.log | head -40 || true
+fi
+exit "$status"
