@@ -23,6 +23,8 @@ MidiMatch matchMidi(const QList<MidiMappingRow>& rows, const MidiEvent& event)
             break;
         }
     }
+    if ((event.status & 0xF0) != 0xB0) // only a control change drives a Command row
+        return match;
     for (const MidiMappingRow& row : rows) {
         if (row.midi1 == channel && row.midi2 == data1) {
             if (row.codice == QLatin1String("Command")) {

@@ -31,7 +31,9 @@ std::optional<std::array<int, 3>> midiAddress(const MidiEvent& event);
 
 // Matches a message against the map's rows, in the list's order. The action search takes the
 // first row whose channel and both data bytes equal the message's, and runs it only when it is
-// an Action row; the command search, independently, the first row whose channel and first data
-// byte equal them, and runs it only when it is a Command row. The message's type (note, control
-// change ...) is not compared; a message without an address matches nothing.
+// an Action row: the message's type (note, control change ...) is not compared. The command
+// search, independently, takes a control change's first row whose channel and controller
+// number equal them, and runs it only when it is a Command row: only a controller carries a
+// value (a program change has no second byte, a pitch bend's first byte is no controller
+// number). A message without an address matches nothing.
 MidiMatch matchMidi(const QList<MidiMappingRow>& rows, const MidiEvent& event);

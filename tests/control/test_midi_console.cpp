@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -133,6 +134,14 @@ private slots:
         QVERIFY(takenSoFar());
         QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
         QCOMPARE(volA->value(), 70);
+
+        // Only a control change drives opacity A: a program change, a pitch bend, an
+        // aftertouch or a note on controller 8's number never black out the layer.
+        QSignalSpy opacityA(alphaA, &QSlider::valueChanged);
+        QVERIFY(m_jack->send("C0 08\nE0 08 7F\nA0 08 33\n80 08 00\nD0 08\n"));
+        QVERIFY(takenSoFar());
+        QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
+        QCOMPARE(opacityA.count(), 1); // the mark only
 
         show.menu->midiActive()->trigger(); // off
         QVERIFY(!show.menu->midiActive()->isChecked());

@@ -61,6 +61,39 @@ private slots:
         QCOMPARE(match.command.value_or(QString()), command);
         QCOMPARE(match.value, value);
     }
+
+    // Every kind of channel message against a Command row (OpacityA on controller 7) and an
+    // Action row with the same channel and first byte: any kind with the action's bytes runs
+    // the action; only a control change drives the command, so a program change (no second
+    // byte), a pitch bend or an aftertouch never sets the opacity.
+    void eachKindOfMessage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("data2");
+        QTest::addColumn<bool>("runsTheAction");
+        QTest::addColumn<bool>("drivesTheCommand");
+        QTest::newRow("note-off") << 0x80 << 51 << true << false;
+        QTest::newRow("note-on") << 0x90 << 51 << true << false;
+        QTest::newRow("poly aftertouch") << 0xA0 << 51 << true << false;
+        QTest::newRow("control change") << 0xB0 << 51 << true << true;
+        QTest::newRow("program change") << 0xC0 << 0 << false << false;
+        QTest::newRow("channel pressure") << 0xD0 << 0 << false << false;
+        QTest::newRow("pitch bend") << 0xE0 << 51 << true << false;
+    }
+    void eachKindOfMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(int, data2);
+        QFETCH(bool, runsTheAction);
+        QFETCH(bool, drivesTheCommand);
+        const QList<MidiMappingRow> map = {{"Command", "OpacityA", 0, 0, 7, 100},
+                                           {"Action", "Blackout", 9, 0, 7, 51}};
+        const MidiMatch match = matchMidi(map, message(status, 7, data2));
+        QCOMPARE(match.action.has_value(), runsTheAction);
+        QCOMPARE(match.command.has_value(), drivesTheCommand);
+        if (drivesTheCommand)
+            QCOMPARE(match.value, 102);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMidiMapping)
