@@ -430,26 +430,28 @@ void TFFPlayer::waitDelivering(const std::function<bool()>& done)
 
 void TFFPlayer::Pause()
 {
-    if (m_session && !m_session->paused()) {
-        m_session->togglePause();
-        m_notifier->ring.push(NotificationRing::Kind::State, psPause);
-    }
+    if (m_session && !m_session->paused())
+        setPaused(true);
 }
 
 void TFFPlayer::Resume()
 {
-    if (m_session && m_session->paused()) {
-        m_session->togglePause();
-        m_notifier->ring.push(NotificationRing::Kind::State, psResume);
-    }
+    if (m_session && m_session->paused())
+        setPaused(false);
 }
 
 void TFFPlayer::TogglePause()
 {
-    if (!m_session)
-        return;
-    const bool paused = m_session->togglePause();
-    m_notifier->ring.push(NotificationRing::Kind::State, paused ? psPause : psResume);
+    if (m_session)
+        setPaused(!m_session->paused());
+}
+
+void TFFPlayer::setPaused(bool pausing)
+{
+    // Reported before the playback thread can act on it: what it reports then (a still's end
+    // at once) comes after, and stays the channel's state.
+    m_notifier->ring.push(NotificationRing::Kind::State, pausing ? psPause : psResume);
+    m_session->setPaused(pausing);
 }
 
 void TFFPlayer::StepToNextFrame()

@@ -154,6 +154,7 @@ private:
 
     void fail(const QString& message);
     void log(const QString& line);
+    void setPaused(bool pausing);
     void stopSession(bool keepOpenSettings);
     // Opens a session on a thread of its own, so that a file that does not answer (a network
     // share gone) cannot hold the console.

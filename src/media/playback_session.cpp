@@ -789,11 +789,10 @@ void PlaybackSession::playbackLoop()
 
 // ---- Requests of the user-interface thread ----
 
-bool PlaybackSession::togglePause()
+void PlaybackSession::setPaused(bool pausing)
 {
     std::lock_guard lock(m_control);
-    setPausedLocked(!m_paused);
-    return m_paused;
+    setPausedLocked(pausing);
 }
 
 void PlaybackSession::release(bool paused)

@@ -97,8 +97,7 @@ public:
     // A session opened held (OpenSettings::held) shows its first picture now, and plays on
     // unless `paused`.
     void release(bool paused);
-    // Pauses or resumes; returns the new paused state.
-    bool togglePause();
+    void setPaused(bool pausing);
     // Shows the next picture, then pauses again.
     void stepToNextFrame();
     void seek(int64_t microseconds, TSeekFlags flags);
