@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <deque>
+#include <map>
 
 namespace {
 enum Type { Tcp = 0, Udp = 1, Http = 2, Peer = 3 };
@@ -22,7 +23,10 @@ QString destination(const ConsoleControl::Connection& connection)
 }
 } // namespace
 
-// Lives on the sender thread: takes sends in order and runs up to `parallel` at once.
+// Lives on the sender thread: each destination has its own queue, bounded by `capacity`, and
+// runs up to `parallel` of its sends at once, so a destination that does not answer holds and
+// drops only its own sends. What a destination could not take is logged once an episode: when
+// it begins, and with the count when it is over.
 class SendWorker : public QObject {
 public:
     SendWorker(ConnectionSenders::Limits limits, std::atomic<int>& pending,
@@ -37,8 +41,19 @@ public:
 
     void take(const ConsoleControl::Connection& connection, const QByteArray& data)
     {
-        m_waiting.push_back({connection, data});
-        startWaiting();
+        const QString where = destination(connection);
+        Destination& to = m_destinations[where];
+        if (int(to.waiting.size()) + to.running >= m_limits.capacity) {
+            if (to.dropped++ == 0)
+                qCWarning(automationLog).noquote()
+                    << "CONNSEND to" << where << "dropped:" << m_limits.capacity
+                    << "sends to it are waiting already; more are dropped until it catches up";
+            --m_pending;
+            emit m_owner.dropped(where);
+            return;
+        }
+        to.waiting.push_back({connection, data});
+        startWaiting(where, to);
     }
 
 private:
@@ -46,40 +61,58 @@ private:
         ConsoleControl::Connection connection;
         QByteArray data;
     };
+    struct Destination {
+        std::deque<Send> waiting;
+        int running = 0;
+        int dropped = 0; // in this episode of a full queue
+        int failed = 0;  // in this episode of failures
+    };
 
-    void startWaiting()
+    void startWaiting(const QString& where, Destination& to)
     {
-        while (m_running < m_limits.parallel && !m_waiting.empty()) {
-            Send send = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            ++m_running;
+        while (to.running < m_limits.parallel && !to.waiting.empty()) {
+            Send send = std::move(to.waiting.front());
+            to.waiting.pop_front();
+            ++to.running;
             switch (send.connection.tipo) {
             case Tcp:
             case Peer:
-                sendTcp(send);
+                sendTcp(send, where);
                 break;
             case Udp:
-                sendUdp(send);
+                sendUdp(send, where);
                 break;
             default:
-                sendHttp(send);
+                sendHttp(send, where);
             }
         }
     }
 
-    void done(bool delivered, const QString& where)
+    void done(bool delivered, const QString& where, const QString& why = {})
     {
-        if (!delivered)
-            qCInfo(automationLog).noquote() << "CONNSEND to" << where << "was not delivered";
-        --m_running;
+        Destination& to = m_destinations[where];
+        if (!delivered && to.failed++ == 0)
+            qCInfo(automationLog).noquote()
+                << "CONNSEND to" << where << "was not delivered" << why
+                << "(further failures are counted until a send to it succeeds)";
+        if (delivered && to.failed > 0) {
+            qCInfo(automationLog).noquote()
+                << "CONNSEND to" << where << "delivered again;" << to.failed << "sends had failed";
+            to.failed = 0;
+        }
+        --to.running;
         --m_pending;
+        if (to.dropped > 0 && to.waiting.empty()) {
+            qCInfo(automationLog).noquote()
+                << "CONNSEND to" << where << "caught up;" << to.dropped << "sends were dropped";
+            to.dropped = 0;
+        }
         emit m_owner.finished(delivered, where);
-        startWaiting();
+        startWaiting(where, to);
     }
 
-    void sendTcp(const Send& send)
+    void sendTcp(const Send& send, const QString& where)
     {
-        const QString where = destination(send.connection);
         auto* socket = new QTcpSocket(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto written = std::make_shared<bool>(false);
@@ -88,9 +121,10 @@ private:
             if (*ended)
                 return;
             *ended = true;
+            const QString why = *written ? QString() : socket->errorString();
             socket->abort();
             socket->deleteLater();
-            done(*written, where);
+            done(*written, where, why);
         };
         // A host that never answers holds no send for ever.
         QTimer::singleShot(m_limits.connectMs, socket, finish);
@@ -107,7 +141,7 @@ private:
         socket->connectToHost(send.connection.host, quint16(send.connection.port));
     }
 
-    void sendUdp(const Send& send)
+    void sendUdp(const Send& send, const QString& where)
     {
         const QHostAddress address(send.connection.host);
         if (!m_udp)
@@ -115,18 +149,17 @@ private:
         const bool sent = !address.isNull() &&
                           m_udp->writeDatagram(send.data, address, quint16(send.connection.port)) ==
                               send.data.size();
-        done(sent, destination(send.connection));
+        done(sent, where, sent ? QString() : m_udp->errorString());
     }
 
-    void sendHttp(const Send& send)
+    void sendHttp(const Send& send, const QString& where)
     {
         if (!m_http)
             m_http = new QNetworkAccessManager(this);
-        const QString where = destination(send.connection);
         QNetworkRequest request{QUrl(send.connection.url)};
         const QString scheme = request.url().scheme();
         if (scheme != "http" && scheme != "https") { // never a file or another scheme
-            done(false, where);
+            done(false, where, QStringLiteral("(not an HTTP address)"));
             return;
         }
         request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
@@ -139,17 +172,14 @@ private:
         QNetworkReply* reply = m_http->get(request);
         connect(reply, &QNetworkReply::finished, this, [this, reply, where] {
             reply->deleteLater();
-            if (reply->error() != QNetworkReply::NoError)
-                qCInfo(automationLog).noquote() << "HTTP" << where << ":" << reply->errorString();
-            done(reply->error() == QNetworkReply::NoError, where);
+            done(reply->error() == QNetworkReply::NoError, where, reply->errorString());
         });
     }
 
     ConnectionSenders::Limits m_limits;
     std::atomic<int>& m_pending;
     ConnectionSenders& m_owner;
-    std::deque<Send> m_waiting;
-    int m_running = 0;
+    std::map<QString, Destination> m_destinations;
     QUdpSocket* m_udp = nullptr;
     QNetworkAccessManager* m_http = nullptr;
     QString m_userAgent = ConnectionSenders::UserAgent;
@@ -188,13 +218,7 @@ bool ConnectionSenders::send(const ConsoleControl::Connection& connection, const
 {
     if (connection.tipo < Tcp || connection.tipo > Peer)
         return false;
-    if (m_pending.fetch_add(1) >= m_limits.capacity) {
-        --m_pending;
-        qCWarning(automationLog).noquote()
-            << "CONNSEND to" << destination(connection) << "dropped:" << m_limits.capacity
-            << "sends are waiting already";
-        return false;
-    }
+    ++m_pending;
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, connection, bytes = data.toUtf8()] { worker->take(connection, bytes); },

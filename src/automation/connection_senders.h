@@ -22,15 +22,16 @@ public:
     struct Limits {
         int connectMs = 3000; // TCP connect, and the whole TCP send
         int requestMs = 5000; // an HTTP request from start to answer
-        int capacity = 256;   // sends waiting or running
-        int parallel = 16;    // sends running at once
+        int capacity = 256;   // sends to one destination waiting or running
+        int parallel = 16;    // sends to one destination running at once
     };
 
     explicit ConnectionSenders(QObject* parent = nullptr);
     ConnectionSenders(Limits limits, QObject* parent = nullptr);
     ~ConnectionSenders() override;
 
-    // Queues the send; false when it was dropped (the queue is full or the type unknown).
+    // Queues the send; false when the type is unknown. A send that finds its destination's
+    // queue full is dropped (`dropped`).
     bool send(const ConsoleControl::Connection& connection, const QString& data);
     // Sends waiting or running.
     int pending() const { return m_pending; }
@@ -48,6 +49,8 @@ public:
 signals:
     // A send has ended: delivered (handed to the network, or answered over HTTP) or not.
     void finished(bool delivered, const QString& destination);
+    // A send was dropped: its destination's queue was full.
+    void dropped(const QString& destination);
 
 private:
     Limits m_limits;

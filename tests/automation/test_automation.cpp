@@ -392,11 +392,48 @@ private slots:
         LogCapture log;
         for (int i = 0; i < 4; ++i)
             senders.send(http, {});
-        QCOMPARE(log.containing("dropped").size(), 1);
+        QTRY_COMPARE(log.containing("dropped").size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 5000);
         for (const QList<QVariant>& arguments : finished)
             QCOMPARE(arguments.first().toBool(), false);
         QCOMPARE(senders.pending(), 0);
+        QCOMPARE(log.containing("was not delivered").size(), 1); // once, not once a send
+    }
+
+    // 300 sends wait on a host that never answers: it keeps 256 of them and drops the rest,
+    // saying so once; a working TCP receiver and a UDP receiver get theirs at once meanwhile.
+    void aDeadDestinationHoldsOnlyItsOwnSends()
+    {
+        DeadHost dead;
+        Listener tcp;
+        QUdpSocket udp;
+        QVERIFY(udp.bind(QHostAddress::LocalHost));
+        ConnectionSenders::Limits limits;
+        limits.connectMs = 600000; // nothing of the dead host's ends while the test runs
+        ConnectionSenders senders(limits);
+        QSignalSpy finished(&senders, &ConnectionSenders::finished);
+        QSignalSpy dropped(&senders, &ConnectionSenders::dropped);
+        LogCapture log;
+        const ConsoleControl::Connection toDead{1, 0, "127.0.0.1", dead.port};
+        const ConsoleControl::Connection toTcp{2, 0, "127.0.0.1", tcp.port()};
+        const ConsoleControl::Connection toUdp{3, 1, "127.0.0.1", udp.localPort()};
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(senders.send(toDead, "lost"));
+        QVERIFY(senders.send(toTcp, "cue 1"));
+        QVERIFY(senders.send(toUdp, "cue 2"));
+
+        QTRY_COMPARE(tcp.received.size(), 1);
+        QTRY_COMPARE(tcp.received.first(), QByteArray("cue 1\r\n"));
+        QTRY_VERIFY(udp.hasPendingDatagrams());
+        QCOMPARE(udp.receiveDatagram().data(), QByteArray("cue 2"));
+        QTRY_COMPARE(finished.size(), 2);
+        for (const QList<QVariant>& send : finished)
+            QVERIFY(send.first().toBool());
+        QCOMPARE(dropped.size(), 44);
+        for (const QList<QVariant>& send : dropped)
+            QCOMPARE(send.first().toString(), QStringLiteral("127.0.0.1:%1").arg(dead.port));
+        QCOMPARE(log.containing("dropped").size(), 1);
+        QCOMPARE(senders.pending(), 256);
     }
 };
 

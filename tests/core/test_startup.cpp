@@ -122,7 +122,7 @@ private slots:
         QVERIFY(console.start());
         MainWindow* main = console.main();
         // The colour bars set up on empty players send nothing that fails.
-        QVERIFY2(log.containing("failed").isEmpty(), qPrintable(log.lines.join('\n')));
+        QVERIFY2(log.containing("failed").isEmpty(), qPrintable(log.all().join('\n')));
 
         QCOMPARE(main->windowTitle(), QString("  Quillon 2.0"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Quillon 2.0"));
