@@ -32,6 +32,14 @@ struct MidiMessageFilter {
 // start) and publishes. A full ring never overwrites what is unread: the new item is dropped
 // and counted, as is a block longer than a slot or one that finds no free slot.
 //
+// A controller's latest value always arrives: a control change that finds the ring full is
+// kept in a table by channel and controller number, where a later value of the same
+// controller replaces it (the replaced one is counted as lost), and so does every later value
+// of it until the reader took the table's. The reader takes the table once the ring is
+// empty: its values are newer than all the ring held of their controllers. So a full ring
+// only ever drops a controller's intermediate values; notes and other messages keep their
+// order, and those that find no room are dropped and counted.
+//
 // Threads: put*() and claimNotice() on the writer's thread only; take(), noticeTaken(),
 // flush() on the reader's only; the counters anywhere.
 class MidiEventBuffer {
@@ -68,6 +76,10 @@ private:
         uint32_t length;
     };
     bool push(const Item& item);
+    // A control change kept in the table when the ring is full or the table holds its
+    // controller already; false when it goes to the ring.
+    bool keepLatest(uint32_t message, uint32_t time);
+    std::optional<MidiEvent> takeLatest();
 
     MidiMessageFilter m_filter;
     std::vector<Item> m_items;
@@ -76,6 +88,10 @@ private:
     std::vector<std::vector<uint8_t>> m_slots;
     std::unique_ptr<std::atomic<bool>[]> m_slotUsed;
     std::atomic<bool> m_noticePending = false;
+    // By channel × 128 + controller: 0, or the value in bits 0-6, bit 7 set, the time in 32-63.
+    std::array<std::atomic<uint64_t>, 16 * 128> m_latest{};
+    std::atomic<bool> m_latestWaiting = false; // the table holds a value
+
     std::atomic<uint64_t> m_overflows = 0;
     std::atomic<uint64_t> m_sysexDropped = 0;
 };

@@ -51,13 +51,20 @@ void DmxControl::setActive(bool on)
         showActive(false);
         return;
     }
+    if (const auto error = activate())
+        m_hooks.showError(*error);
+}
+
+std::optional<QString> DmxControl::activate()
+{
+    if (!m_library)
+        return QStringLiteral("there is no Art-Net receiver");
     const auto error =
         m_library->activate([this](int subnet, int universe, int channel, int value) {
             receive(subnet, universe, channel, value);
         });
     showActive(!error); // shown as it is: not receiving
-    if (error)
-        m_hooks.showError(*error);
+    return error;
 }
 
 void DmxControl::showConfig()

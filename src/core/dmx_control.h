@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class ActionRunner;
 class ArtNetLibrary;
@@ -32,6 +33,8 @@ public:
     void setMapper(ControlMapper* mapper) { m_mapper = mapper; }
     // The map was read again.
     void reloadMap();
+    // Art-Net on, as "ArtNet Active" does; the error when it cannot receive (then it is off).
+    std::optional<QString> activate();
     // The receive handler: one channel's value.
     void receive(int subnet, int universe, int channel, int value);
 

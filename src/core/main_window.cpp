@@ -342,10 +342,45 @@ void MainWindow::buildAutomation()
                                                  refreshKeepingSelections);
     const auto showErrorHook = [this](const QString& text) { showError(text); };
     const auto selectActionHook = [this](int id) { selectAction(id); };
-    m_midi = new MidiControl(m_services.midi.get(), *m_menu, m_database.rMIDI, *m_runner,
-                             *m_controls, {showErrorHook, selectActionHook}, this);
+    m_midi = new MidiControl(
+        m_services.midi.get(), *m_menu, m_database.rMIDI, *m_runner, *m_controls,
+        {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook}, this);
     m_dmx = new DmxControl(*m_menu, m_database.rDMX, *m_runner, *m_controls,
                            {showErrorHook, selectActionHook}, this);
+    // What the operator switches is kept for the next start (after the switch has acted).
+    connect(m_menu->midiActive(), &QAction::triggered, this, [this] {
+        const bool on = m_menu->midiActive()->isChecked();
+        m_settings.write(SettingsFile::MidiActive, on ? "1" : "0");
+        if (on)
+            m_settings.write(SettingsFile::MidiDevice, m_midi->chosenDevice());
+    });
+    connect(m_menu->artNetActive(), &QAction::triggered, this, [this] {
+        m_settings.write(SettingsFile::ArtNetActive,
+                         m_menu->artNetActive()->isChecked() ? "1" : "0");
+    });
+}
+
+void MainWindow::restoreRemoteControl()
+{
+    QStringList notes;
+    m_preferences->serverPort()->setText(
+        readSetting(SettingsFile::ServerPort, "1717").value_or("1717"));
+    if (readSetting(SettingsFile::ServerActive, "0") == "1") {
+        if (const auto error = setServerActive(true))
+            notes.append(QStringLiteral("The command server is off: %1").arg(*error));
+    }
+    if (readSetting(SettingsFile::ArtNetActive, "0") == "1" &&
+        m_menu->artNetActive()->isEnabled()) {
+        if (const auto error = m_dmx->activate())
+            notes.append(QStringLiteral("Art-Net is off: %1").arg(*error));
+    }
+    for (const QString& note : notes)
+        qWarning().noquote() << note;
+    if (!notes.isEmpty())
+        showStatus(notes.join("  "));
+    // Last: it may say in the status line that its device is not there.
+    if (readSetting(SettingsFile::MidiActive, "0") == "1")
+        m_midi->restore(readSetting(SettingsFile::MidiDevice, "").value_or(QString()));
 }
 
 void MainWindow::wireActions()
@@ -435,24 +470,44 @@ void MainWindow::showRunError(const QString& message, ActionRunner::Source sourc
 
 void MainWindow::chkServerActiveClick()
 {
-    QCheckBox* active = m_preferences->serverActive();
     const auto backToTheClips = qScopeGuard([this] { m_library->clipGrid()->setFocus(); });
-    if (!active->isChecked()) {
+    const auto error = setServerActive(m_preferences->serverActive()->isChecked());
+    m_settings.write(SettingsFile::ServerActive,
+                     m_preferences->serverActive()->isChecked() ? "1" : "0");
+    if (error)
+        showError(*error);
+}
+
+std::optional<QString> MainWindow::setServerActive(bool on)
+{
+    QCheckBox* active = m_preferences->serverActive();
+    QLineEdit* portBox = m_preferences->serverPort();
+    // The port cannot change under a listening server: the box shows the port it listens on.
+    const auto showListening = [active, portBox](bool listening) {
+        active->setChecked(listening);
+        portBox->setReadOnly(listening);
+        portBox->setToolTip(
+            listening ? QStringLiteral("Untick \"Server active\" to change the port") : QString());
+    };
+    if (!on) {
         m_server->stop();
-        return;
+        showListening(false);
+        return std::nullopt;
     }
-    const QString text = m_preferences->serverPort()->text();
+    const QString text = portBox->text();
     bool isNumber = false;
     const int port = text.toInt(&isNumber);
-    if (!isNumber || port < 1 || port > 65535) {
-        active->setChecked(false);
-        showError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-        return;
-    }
-    if (const auto error = m_server->start(quint16(port))) {
-        active->setChecked(false); // shown as it is: not listening
-        showError(*error);
-    }
+    std::optional<QString> error;
+    if (!isNumber)
+        error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+    else if (port < 1 || port > 65535)
+        error = QStringLiteral("'%1' is not a port: give a number from 1 to 65535").arg(text);
+    else
+        error = m_server->start(quint16(port));
+    showListening(!error); // shown as it is
+    if (!error)
+        m_settings.write(SettingsFile::ServerPort, text);
+    return error;
 }
 
 std::optional<std::pair<QString, QString>> MainWindow::askAction(const QString& name,
@@ -833,6 +888,7 @@ bool MainWindow::FormCreate()
     m_tempDirectory = QDir::tempPath() + '/';
 
     m_midi->fillDevices();
+    restoreRemoteControl();
 
     for (ChannelPanel* panel : m_panels) {
         panel->volumeSlider()->setRange(0, 100);

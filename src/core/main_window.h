@@ -197,6 +197,10 @@ private:
     void showRunError(const QString& message, ActionRunner::Source source, const QString& what);
     // "Server active": the command server listens on "Port", or stops.
     void chkServerActiveClick();
+    // Listens on the port in "Port", or stops; the error when it cannot listen.
+    std::optional<QString> setServerActive(bool on);
+    // Remote control as the operator left it: the server, Art-Net and MIDI switched on again.
+    void restoreRemoteControl();
 
     void buildConsole();
     void addClipsFromDialog();

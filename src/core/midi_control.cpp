@@ -34,10 +34,15 @@ MidiControl::MidiControl(MidiInputDevices* input, MainMenu& menu, const ReadData
                                          "console took them")
                               .arg(lost);
                })
+    , m_watch(new QTimer(this))
 {
     connect(m_menu.midiActive(), &QAction::triggered, this, &MidiControl::setActive);
-    connect(m_menu.action("Communications/Refresh Midi Device"), &QAction::triggered, this,
-            &MidiControl::fillDevices);
+    connect(m_menu.action("Communications/Refresh Midi Device"), &QAction::triggered, this, [this] {
+        stopWatching(); // the operator starts again from the list
+        fillDevices();
+    });
+    m_watch->setInterval(WatchMs);
+    connect(m_watch, &QTimer::timeout, this, &MidiControl::watchDevice);
 }
 
 void MidiControl::fillDevices()
@@ -81,20 +86,92 @@ void MidiControl::setActive(bool on)
 {
     if (!m_input)
         return;
+    stopWatching();
     if (!on) {
         m_input->close();
         return;
     }
-    const int number = m_menu.midiActive()->data().toInt();
-    QString name;
-    for (QAction* entry : m_menu.midiDevice()->actions())
-        if (entry->data().toInt() == number)
-            name = entry->property("device").toString();
-    m_losses.restart(); // a new input counts from 0
-    if (const auto error = m_input->open(number, name, [this] { takeMessages(); })) {
+    if (const auto error = openChosen()) {
         m_menu.midiActive()->setChecked(false); // shown as it is: not open
         m_hooks.showError(*error);
+        return;
     }
+    m_wanted = chosenDevice();
+    m_watch->start();
+}
+
+void MidiControl::restore(const QString& device)
+{
+    if (!m_input || device.isEmpty())
+        return;
+    stopWatching();
+    m_wanted = device;
+    m_watch->start();
+    if (const auto error = openByName(device)) {
+        qCWarning(midiLog).noquote() << *error;
+        m_hooks.showStatus(QStringLiteral("MIDI device \"%1\" is not there: \"Midi Active\" "
+                                          "stays off, and comes on when it appears.")
+                               .arg(device));
+    }
+}
+
+QString MidiControl::chosenDevice() const
+{
+    const QVariant number = m_menu.midiActive()->data();
+    for (QAction* entry : m_menu.midiDevice()->actions())
+        if (entry->data() == number)
+            return entry->property("device").toString();
+    return {};
+}
+
+std::optional<QString> MidiControl::openChosen()
+{
+    m_losses.restart(); // a new input counts from 0
+    return m_input->open(m_menu.midiActive()->data().toInt(), chosenDevice(),
+                         [this] { takeMessages(); });
+}
+
+std::optional<QString> MidiControl::openByName(const QString& device)
+{
+    fillDevices(); // numbers shift as ports come and go
+    for (QAction* entry : m_menu.midiDevice()->actions()) {
+        if (entry->property("device").toString() != device)
+            continue;
+        entry->setChecked(true);
+        m_menu.midiActive()->setData(entry->data());
+        const auto error = openChosen();
+        m_menu.midiActive()->setChecked(!error);
+        return error;
+    }
+    return QStringLiteral("MIDI Input Device %1 not installed ").arg(device);
+}
+
+void MidiControl::watchDevice()
+{
+    if (m_input->isOpen()) {
+        if (m_input->productNames().contains(m_wanted))
+            return;
+        m_input->close();
+        m_menu.midiActive()->setChecked(false);
+        const QString gone = QStringLiteral("MIDI device \"%1\" is gone: \"Midi Active\" is off "
+                                            "until it comes back.")
+                                 .arg(m_wanted);
+        qCWarning(midiLog).noquote() << gone;
+        m_hooks.showStatus(gone);
+        return;
+    }
+    if (!m_input->productNames().contains(m_wanted) || openByName(m_wanted))
+        return;
+    const QString back =
+        QStringLiteral("MIDI device \"%1\" is back: \"Midi Active\" is on again.").arg(m_wanted);
+    qCInfo(midiLog).noquote() << back;
+    m_hooks.showStatus(back);
+}
+
+void MidiControl::stopWatching()
+{
+    m_watch->stop();
+    m_wanted.clear();
 }
 
 void MidiControl::reloadMap()

@@ -92,6 +92,11 @@ void SettingsFiles::installDefaults() const
         {SettingsFile::Live2Input, {""}},
         {SettingsFile::Live1Output, {""}},
         {SettingsFile::Live2Output, {""}},
+        {SettingsFile::ServerActive, {"0"}},
+        {SettingsFile::ServerPort, {"1717"}},
+        {SettingsFile::ArtNetActive, {"0"}},
+        {SettingsFile::MidiActive, {"0"}},
+        {SettingsFile::MidiDevice, {""}},
     };
     QDir().mkpath(m_dir);
     for (const auto& [name, lines] : installed) {

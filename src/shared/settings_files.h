@@ -62,4 +62,11 @@ inline const QString Live1Input = QStringLiteral("live1Input");
 inline const QString Live2Input = QStringLiteral("live2Input");
 inline const QString Live1Output = QStringLiteral("live1Output");
 inline const QString Live2Output = QStringLiteral("live2Output");
+// Remote control as the operator left it: "1" on, "0" off; the server's port; the MIDI
+// device's name.
+inline const QString ServerActive = QStringLiteral("srv_ini");
+inline const QString ServerPort = QStringLiteral("port_ini");
+inline const QString ArtNetActive = QStringLiteral("artnet_ini");
+inline const QString MidiActive = QStringLiteral("midi_ini");
+inline const QString MidiDevice = QStringLiteral("mididev_ini");
 } // namespace SettingsFile

@@ -237,9 +237,58 @@ private slots:
             active->click();
             QVERIFY(!active->isChecked());
         }
-        QCOMPARE(answers.seen.mid(1), (QStringList{"'70000' is not a valid integer value",
-                                                   "'' is not a valid integer value",
-                                                   "'0' is not a valid integer value"}));
+        QCOMPARE(answers.seen.mid(1),
+                 (QStringList{"'70000' is not a port: give a number from 1 to 65535",
+                              "'' is not a valid integer value",
+                              "'0' is not a port: give a number from 1 to 65535"}));
+    }
+
+    // The box always shows the port the server listens on: it cannot be edited meanwhile.
+    void thePortIsLockedWhileTheServerListens()
+    {
+        ServedShow show;
+        auto* port = show.child<QLineEdit>("txtPort");
+        QVERIFY(port->isReadOnly());
+        port->selectAll();
+        QTest::keyClicks(port, "1234");
+        QCOMPARE(port->text(), QString::number(show.port));
+        show.child<QCheckBox>("chkServerActive")->click(); // off
+        QVERIFY(!port->isReadOnly());
+        port->selectAll();
+        QTest::keyClicks(port, "1234");
+        QCOMPARE(port->text(), QString("1234"));
+    }
+
+    // After a stop and start the server listens again as it was left, on its port; off stays
+    // off; a port taken meanwhile leaves it off with the reason in the status line.
+    void theServerComesBackAsItWasLeft()
+    {
+        ServedShow show;
+        show.restart();
+        auto* active = show.child<QCheckBox>("chkServerActive");
+        QVERIFY(active->isChecked());
+        QCOMPARE(show.child<QLineEdit>("txtPort")->text(), QString::number(show.port));
+        QVERIFY(show.main->commandServer().listening());
+        show.send("SETVOLUME.A.40\n");
+        QTRY_COMPARE(show.slider("volA")->value(), 60);
+
+        show.main->commandServer().stop(); // as when the console is down
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::Any, show.port));
+        show.restart();
+        active = show.child<QCheckBox>("chkServerActive");
+        QVERIFY(!active->isChecked());
+        QVERIFY(!show.main->commandServer().listening());
+        QVERIFY2(show.main->statusBar()->currentMessage().startsWith("The command server is off: "),
+                 qPrintable(show.main->statusBar()->currentMessage()));
+        other.close();
+
+        active->click(); // on, then off by the operator: off after the next start
+        QVERIFY(active->isChecked());
+        active->click();
+        show.restart();
+        QVERIFY(!show.child<QCheckBox>("chkServerActive")->isChecked());
+        QCOMPARE(show.child<QLineEdit>("txtPort")->text(), QString::number(show.port));
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/child_process.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -23,31 +25,44 @@ struct JackSender {
         // Realtime, as JACK runs for a show: without it a client that misses its cycle on a
         // busy machine loses that cycle's MIDI (JACK reports an xrun, "was not finished").
         // Where realtime scheduling is not allowed, JACK says so and runs without it.
+        keepDescriptorsFromChildren();
         jack.start(jackd, {"--realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
         if (!jack.waitForStarted()) {
             why = "jackd did not start";
             return;
         }
-        // The sender says "ready" once the server runs and its port exists; until the server
-        // is up it ends at once, and is started again.
+        ready = startSender();
+    }
+
+    // Starts the sender (again); true once its port exists. Until the server is up it ends
+    // at once, and is started again.
+    bool startSender()
+    {
         QByteArray said;
         for (int attempt = 0; attempt < 40 && !said.contains("ready"); ++attempt) {
             if (sender.state() == QProcess::NotRunning) {
                 QTest::qWait(250);
+                keepDescriptorsFromChildren(); // never a running console's show database
                 sender.start(QStringLiteral(MIDI_SENDER), QStringList{});
             }
             sender.waitForReadyRead(250);
             said += sender.readAllStandardOutput();
         }
-        ready = said.contains("ready");
-        if (!ready)
+        if (!said.contains("ready"))
             why = sender.readAllStandardError();
+        return said.contains("ready");
+    }
+
+    // Ends the sender: its port goes.
+    void stopSender()
+    {
+        sender.closeWriteChannel();
+        sender.waitForFinished(3000);
     }
 
     ~JackSender()
     {
-        sender.closeWriteChannel();
-        sender.waitForFinished(3000);
+        stopSender();
         jack.terminate();
         jack.waitForFinished(3000);
     }

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -44,8 +45,14 @@ struct DmxConsole {
                         255))");
         fixture.exec(R"(update "dmx" set "channel" = 5 where "tipo" = 'OpacityB')");
         fixture.exec(R"(update "dmx" set "channel" = 6 where "tipo" = 'BrightnessA')");
+        testArtNetSettings().save(fixture.cacheDir() + ArtNetSettings::FileName);
+        start();
+    }
+    ~DmxConsole() { main->closeWithoutAsking(); }
+
+    void start()
+    {
         const QString settings = fixture.cacheDir() + ArtNetSettings::FileName;
-        testArtNetSettings().save(settings);
         PlatformServices services;
         services.loadArtNet = [this, settings] {
             auto made = std::make_unique<SystemArtNet>(settings);
@@ -58,7 +65,13 @@ struct DmxConsole {
         main = console->main();
         menu = main->mainMenu();
     }
-    ~DmxConsole() { main->closeWithoutAsking(); }
+    // The program stopped and started again on the same show and cache folder.
+    void restart()
+    {
+        main->closeWithoutAsking();
+        console.reset();
+        start();
+    }
 
     template <class W> W* child(const char* name) const
     {
@@ -213,6 +226,35 @@ private slots:
         QVERIFY(desk.send(makeArtDmx(1, 0, 0, QByteArray("\0\0\0\0\x50", 5))));
         QTRY_COMPARE(alphaB->value(), 255 - 0x50);
         QTRY_COMPARE(show.artNet->receiver().counters().otherNet, uint64_t(1));
+    }
+
+    // "ArtNet Active" is kept for the next start; a port taken meanwhile leaves it off, with
+    // the reason in the status line rather than a box.
+    void artNetComesBackAsItWasLeft()
+    {
+        DmxConsole show;
+        show.menu->artNetActive()->trigger();
+        show.restart();
+        QVERIFY(show.menu->artNetActive()->isChecked());
+        ArtNetSender desk;
+        QVERIFY(desk.frame(0, 0, QByteArray("\0\0\0\0\x40", 5)));
+        QTRY_COMPARE(show.child<QSlider>("AlphaTrack2")->value(), 255 - 0x40);
+
+        QUdpSocket other;
+        show.main->closeWithoutAsking(); // the port is free while the console is down
+        QVERIFY(other.bind(ArtNetSender::Listening, ArtNetReceiver::Port));
+        show.console.reset();
+        show.start();
+        QVERIFY(!show.menu->artNetActive()->isChecked());
+        QVERIFY2(show.main->statusBar()->currentMessage().startsWith(
+                     "Art-Net is off: Art-Net cannot listen on 127.0.0.2 port 6454"),
+                 qPrintable(show.main->statusBar()->currentMessage()));
+        other.close();
+
+        show.menu->artNetActive()->trigger(); // on, then off by the operator
+        show.menu->artNetActive()->trigger();
+        show.restart();
+        QVERIFY(!show.menu->artNetActive()->isChecked());
     }
 
     void aTakenPortLeavesArtNetOff()

@@ -55,6 +55,38 @@ private slots:
         QCOMPARE(buffer.take()->time, 5000u);
     }
 
+    // A full ring keeps each controller's latest value; once the table holds a controller,
+    // its later values go there too, so an older value never arrives after a newer one.
+    void aFullRingKeepsEachControllersLatestValue()
+    {
+        const auto control = [](int controller, int value) {
+            return uint32_t(0xB2) | uint32_t(controller) << 8 | uint32_t(value) << 16;
+        };
+        MidiEventBuffer buffer(3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(buffer.putShort(noteOn(0, 60 + i, 1), uint32_t(i)));
+        QVERIFY(buffer.putShort(control(7, 1), 10));
+        QVERIFY(buffer.putShort(control(7, 2), 11)); // replaces 1
+        QVERIFY(buffer.putShort(control(8, 5), 12));
+        QVERIFY(!buffer.putShort(noteOn(0, 70, 1), 13)); // no room: lost
+        QCOMPARE(buffer.take()->data1, uint8_t(60));
+        QVERIFY(buffer.putShort(control(7, 3), 14)); // room, but controller 7 waits in the table
+        QVERIFY(buffer.putShort(noteOn(0, 71, 1), 15));
+        QCOMPARE(buffer.overflows(), uint64_t(3)); // 1 and 2 of controller 7, note 70
+
+        QList<QList<int>> taken;
+        while (const auto event = buffer.take())
+            taken.append({event->status, event->data1, event->data2, int(event->time)});
+        QCOMPARE(taken, (QList<QList<int>>{{0x90, 61, 1, 1},
+                                           {0x90, 62, 1, 2},
+                                           {0x90, 71, 1, 15},
+                                           {0xB2, 7, 3, 14},
+                                           {0xB2, 8, 5, 12}}));
+        QCOMPARE(buffer.count(), 0);
+        QVERIFY(buffer.putShort(control(7, 4), 16)); // the ring again
+        QCOMPARE(buffer.take()->data2, uint8_t(4));
+    }
+
     void systemExclusiveBlocks()
     {
         MidiEventBuffer buffer;

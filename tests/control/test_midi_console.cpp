@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +40,12 @@ struct MidiConsole {
     {
         if (seed)
             seed(fixture);
+        start();
+    }
+    ~MidiConsole() { main->closeWithoutAsking(); }
+
+    void start()
+    {
         PlatformServices services;
         services.midi = std::make_unique<SystemMidiInput>();
         input = services.midi.get();
@@ -48,7 +55,14 @@ struct MidiConsole {
         main = console->main();
         menu = main->mainMenu();
     }
-    ~MidiConsole() { main->closeWithoutAsking(); }
+    // The program stopped and started again on the same show and cache folder.
+    void restart()
+    {
+        main->closeWithoutAsking();
+        console.reset();
+        start();
+    }
+    QString status() const { return main->statusBar()->currentMessage(); }
 
     // The test sender's port chosen in "Midi Device", then "Midi Active"; false when either
     // failed.
@@ -227,30 +241,34 @@ private slots:
         mapper->findChild<QPushButton*>("btnExit")->click();
     }
 
-    void aBurstKeepsTheFirst1024AndSaysHowManyWereLost()
+    // While the console takes nothing (as while a player opens a file), 1,200 notes keep the
+    // first 1,024 and count the rest as lost; 1,200 values of a fader still end on its last.
+    void aBurstKeepsTheFirstNotesAndAFadersLastValue()
     {
-        // VolumeA on key 5: the burst's notes 5, 133 ... 901 (velocities 1 to 8) fit the
-        // buffer, 1029 and 1157 (9 and 10) do not.
         const MidiConsole show([](const ShowFixture& fixture) {
-            fixture.exec(R"(update "midi" set "midi1" = 0, "midi2" = 5 where "tipo" = 'VolumeA')");
+            fixture.exec(R"(update "midi" set "midi1" = 0, "midi2" = 8 where "tipo" = 'OpacityA')");
         });
         QVERIFY(show.listenToTheSender());
-
         LogCapture log;
-        auto* volA = show.main->findChild<QSlider*>("volA");
+        auto* alphaA = show.main->findChild<QSlider*>("AlphaTrack1");
         {
-            // The console takes nothing until the whole burst has come in, as while a player
-            // opens a file.
             const PlayerWait hold;
             QVERIFY(m_jack->send("burst 1200\n"));
             QTRY_COMPARE(show.input->overflows(), uint64_t(1200 - 1024));
         }
-        QTRY_COMPARE(volA->value(), 100 - 8);
-        // Nothing of the lost notes comes later: the next message follows the kept ones.
-        QVERIFY(m_jack->send("80 05 20\n"));
-        QTRY_COMPARE(volA->value(), 100 - 32);
-        QCOMPARE(log.containing("MIDI messages lost").size(), 1);
+        QTRY_COMPARE(log.containing("MIDI messages lost").size(), 1);
         QVERIFY(log.containing("MIDI messages lost").first().startsWith("176 "));
+
+        show.menu->midiActive()->trigger(); // off and on: the count starts again
+        QVERIFY(show.listenToTheSender());
+        {
+            const PlayerWait hold;
+            // Values 0 ... 127, 0 ... 47: the last, 47, is opacity 94, the slider 161.
+            QVERIFY(m_jack->send("burst 1200 8\n"));
+            QTRY_COMPARE(show.input->overflows(), uint64_t(1200 - 1024 - 1));
+            QVERIFY(alphaA->value() != 161);
+        }
+        QTRY_COMPARE(alphaA->value(), 161);
     }
 
     void aDeviceThatIsGoneLeavesMidiOff()
@@ -268,6 +286,73 @@ private slots:
         });
         menu->midiActive()->trigger();
         QVERIFY(!menu->midiActive()->isChecked());
+    }
+
+    // "Midi Active" and its device are kept for the next start; a device that is not there
+    // then leaves MIDI off, says so, and is listened to once it appears.
+    void midiComesBackAsItWasLeft()
+    {
+        MidiConsole show([](const ShowFixture& fixture) {
+            fixture.exec(R"(update "midi" set "midi1" = 0, "midi2" = 7 where "tipo" = 'VolumeA')");
+        });
+        QVERIFY(show.listenToTheSender());
+        show.restart();
+        QVERIFY(show.menu->midiActive()->isChecked());
+        QVERIFY(m_jack->send("B0 07 1E\n"));
+        QTRY_COMPARE(show.main->findChild<QSlider*>("volA")->value(), 70);
+
+        m_jack->stopSender();
+        show.restart();
+        QVERIFY(!show.menu->midiActive()->isChecked());
+        QCOMPARE(show.status(), QString("MIDI device \"Quillon test sender:out\" is not there: "
+                                        "\"Midi Active\" stays off, and comes on when it "
+                                        "appears."));
+        QVERIFY(m_jack->startSender());
+        QTRY_VERIFY_WITH_TIMEOUT(show.menu->midiActive()->isChecked(), 5000);
+        QVERIFY(m_jack->send("B0 07 00\n"));
+        QTRY_COMPARE(show.main->findChild<QSlider*>("volA")->value(), 100);
+
+        show.menu->midiActive()->trigger(); // off by the operator: off after the next start
+        show.restart();
+        QVERIFY(!show.menu->midiActive()->isChecked());
+        QVERIFY(show.status().isEmpty());
+    }
+
+    // A sender that ends, or the MIDI server itself, switches MIDI off with a word in the status
+    // line and the log; the same port coming back is listened to again.
+    void aLostDeviceIsToldAndComesBack()
+    {
+        MidiConsole show([](const ShowFixture& fixture) {
+            fixture.exec(R"(update "midi" set "midi1" = 0, "midi2" = 7 where "tipo" = 'VolumeA')");
+        });
+        QVERIFY(show.listenToTheSender());
+        auto* volA = show.main->findChild<QSlider*>("volA");
+        const QString gone = "MIDI device \"Quillon test sender:out\" is gone: \"Midi Active\" "
+                             "is off until it comes back.";
+        const QString back =
+            "MIDI device \"Quillon test sender:out\" is back: \"Midi Active\" is on again.";
+        LogCapture log;
+        for (const QString& what : {"the sender", "the server"}) {
+            if (what == "the sender")
+                m_jack->stopSender();
+            else
+                m_jack.reset();
+            QTRY_VERIFY2_WITH_TIMEOUT(!show.menu->midiActive()->isChecked(), qPrintable(what),
+                                      5000);
+            QCOMPARE(show.status(), gone);
+            if (what == "the sender")
+                QVERIFY(m_jack->startSender());
+            else
+                QVERIFY(startJackSender(m_jack));
+            QTRY_VERIFY2_WITH_TIMEOUT(show.menu->midiActive()->isChecked(), qPrintable(what), 5000);
+            QCOMPARE(show.status(), back);
+            const int volume = what == "the sender" ? 0x1E : 0x00;
+            QVERIFY(m_jack->send(
+                QStringLiteral("B0 07 %1\n").arg(volume, 2, 16, QChar('0')).toLatin1()));
+            QTRY_COMPARE(volA->value(), 100 - volume);
+        }
+        QCOMPARE(log.containing("is gone").size(), 2);
+        QCOMPARE(log.containing("is back").size(), 2);
     }
 
     // Last: it stops the server and starts it again.

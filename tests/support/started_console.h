@@ -24,6 +24,18 @@ struct StartedConsole {
         main = console->main();
     }
 
+    // Closes the console and starts it again on the same show and cache folder, as an operator
+    // stops the program and starts it again.
+    void restart(PlatformServices services = {})
+    {
+        main->closeWithoutAsking();
+        console.reset();
+        console = std::make_unique<Console>(fixture.settings(), std::move(services));
+        if (!console->start())
+            qFatal("the console did not start again");
+        main = console->main();
+    }
+
     template <class W = QWidget> W* child(const QString& name) const
     {
         auto* found = main->findChild<W*>(name);
