@@ -101,7 +101,8 @@ private slots:
         QCOMPARE(settings.readFirstLine("rp_ini"), QString("1")); // left as it was
         QCOMPARE(settings.readFirstLine("setting"), settings.cacheDir());
         QCOMPARE(settings.readFirstLine("screenDPI"), QString("96"));
-        for (const char* toggle : {"as_ini", "al_ini", "ap_ini", "srv_ini", "artnet_ini", "midi_ini"})
+        for (const char* toggle :
+             {"as_ini", "al_ini", "ap_ini", "srv_ini", "artnet_ini", "midi_ini"})
             QCOMPARE(settings.readFirstLine(toggle), QString("0"));
         QCOMPARE(settings.readFirstLine("port_ini"), QString("1717"));
         QCOMPARE(settings.readFirstLine("mididev_ini"), QString());
