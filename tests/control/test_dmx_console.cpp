@@ -199,24 +199,30 @@ private slots:
         QVERIFY(desk.frame(0, 0, QByteArray("\x01", 1)));
         QTRY_COMPARE(show.artNet->receiver().counters().accepted, uint64_t(1));
 
-        // The dialog shows the counters; a wrong address is refused, Net 1 is saved.
+        // The dialog shows the counters; wrong addresses are refused, Net 1 is saved.
         QStringList shown;
         QTimer::singleShot(200, [&] {
             auto* dialog = qobject_cast<ArtNetDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             shown.append(dialog->findChild<QLabel*>("lblCounters")->text());
-            dialog->findChild<QLineEdit*>("txtAddress")->setText("127.0.0.2.7");
-            dialog->findChild<QPushButton*>("btnSave")->click();
-            shown.append(dialog->findChild<QLabel*>("lblProblem")->text());
+            for (const char* wrong : {"127.0.0.2.7", "192.0.2.99"}) {
+                dialog->findChild<QLineEdit*>("txtAddress")->setText(wrong);
+                dialog->findChild<QPushButton*>("btnSave")->click();
+                shown.append(dialog->findChild<QLabel*>("lblProblem")->text());
+            }
             dialog->findChild<QLineEdit*>("txtAddress")->setText("127.0.0.2");
             dialog->findChild<QSpinBox*>("spinNet")->setValue(1);
             dialog->findChild<QPushButton*>("btnSave")->click();
         });
         show.menu->artNetConfiguration()->trigger();
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 3);
         QVERIFY2(shown.at(0).startsWith("Frames accepted: 1\n"), qPrintable(shown.at(0)));
         QCOMPARE(shown.at(1), QString("'127.0.0.2.7' is not an IPv4 address"));
+        // An address that is not this machine's is never saved: Art-Net would stay off.
+        QVERIFY2(shown.at(2).startsWith("Art-Net cannot listen on 192.0.2.99: ") &&
+                     shown.at(2).endsWith(" Nothing was saved."),
+                 qPrintable(shown.at(2)));
         QCOMPARE(ArtNetSettings::load(show.fixture.cacheDir() + ArtNetSettings::FileName).net, 1);
         QVERIFY(show.menu->artNetActive()->isChecked());
 
