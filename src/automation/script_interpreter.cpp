@@ -332,13 +332,23 @@ void ScriptInterpreter::eseguiScript(const QString& testo)
     const ScriptLine line = ScriptLine::parse(testo);
     const Command* command = findCommand(line.word);
     if (!command || !command->run) {
+        // An empty line only resumes the meters; anything else that is no command is logged,
+        // as a cue from a desk or a peer that does nothing must not go unnoticed.
+        if (!command && !testo.trimmed().isEmpty())
+            qCInfo(automationLog).noquote()
+                << QStringLiteral("Script line \"%1\": no such command, nothing done").arg(testo);
         m_console.setLevelMeters(true);
         return;
     }
     const int channels =
         command->target == Target::None ? 0 : channelsOf(*command, line.arguments[1]);
-    if (command->target != Target::None && channels == 0)
+    if (command->target != Target::None && channels == 0) {
+        qCInfo(automationLog).noquote()
+            << QStringLiteral("Script line \"%1\": \"%2\" is no channel (A, B or AB), nothing "
+                              "done")
+                   .arg(testo, line.arguments[1]);
         return;
+    }
     ScriptCommands handlers{m_console, m_send};
     (handlers.*command->run)(line, channels);
 }

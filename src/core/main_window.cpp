@@ -458,9 +458,11 @@ void MainWindow::showRunError(const QString& message, ActionRunner::Source sourc
                               const QString& what)
 {
     switch (source) {
-    case ActionRunner::Source::Midi: // a key pressed in the wrong moment is not worth a box
-        return;
-    case ActionRunner::Source::Remote: // the network never stacks boxes on the console
+    // A desk, a MIDI controller or the network never stacks boxes on the console mid-show:
+    // the status line says it (and the runner's log).
+    case ActionRunner::Source::Midi:
+    case ActionRunner::Source::Dmx:
+    case ActionRunner::Source::Remote:
         showStatus(QStringLiteral("%1: %2").arg(what, message));
         return;
     default:

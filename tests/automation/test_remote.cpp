@@ -118,6 +118,18 @@ private slots:
         QTRY_COMPARE(show.slider("AlphaTrack1")->value(), 128);
         show.send("|\r\n");
         QVERIFY(show.waitIdle());
+
+        // What does nothing is logged, never silent: an unknown word, a wrong channel letter;
+        // the empty commands of "|" are no mistake.
+        LogCapture log;
+        show.send("PALY.A|SETOPACITY.C.10|SETOPACITY.A.20\n");
+        QTRY_COMPARE(show.slider("AlphaTrack1")->value(), 235);
+        QCOMPARE(log.containing("Script line").size(), 2);
+        QCOMPARE(log.containing("Script line \"PALY,A\": no such command, nothing done").size(), 1);
+        QCOMPARE(log.containing("Script line \"SETOPACITY,C,10\": \"C\" is no channel (A, B or "
+                                "AB), nothing done")
+                     .size(),
+                 1);
     }
 
     void oneMessageAConnectionWholeAndOnce()

@@ -263,6 +263,23 @@ private slots:
         QVERIFY(!show.menu->artNetActive()->isChecked());
     }
 
+    // A desk's cue whose action fails says so in the status line, never with a box that would
+    // wait on the console mid-show.
+    void aFailingActionSaysSoInTheStatusLine()
+    {
+        DmxConsole show;
+        show.fixture.exec(R"(update "azioni" set "script" = 'SETVOLUME,B,loud' where "id" = 1)");
+        show.restart();
+        show.menu->artNetActive()->trigger();
+        ModalAnswers answers;
+        ArtNetSender desk;
+        QVERIFY(desk.frame(0, 0, QByteArray("\xFF", 1)));
+        QTRY_VERIFY2(show.main->statusBar()->currentMessage().contains(
+                         "'loud' is not a valid integer value"),
+                     qPrintable(show.main->statusBar()->currentMessage()));
+        QVERIFY(answers.seen.isEmpty());
+    }
+
     void aTakenPortLeavesArtNetOff()
     {
         QUdpSocket other;
