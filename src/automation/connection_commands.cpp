@@ -5,12 +5,16 @@
 #include "data/show_database.h"
 #include "shared/child_process.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUdpSocket>
+#include <cerrno>
+#include <sys/socket.h>
 
 ConnectionCommands::ConnectionCommands(ShowDatabase& database, ConnectionStore& store,
                                        ConnectionSenders& senders, SettingsFiles settings,
@@ -62,10 +66,57 @@ void ConnectionCommands::remove()
         m_store.remove(id);
 }
 
-void ConnectionCommands::report(const QString& type, bool ok)
+void ConnectionCommands::report(const QString& type, bool ok, const QString& detail)
 {
-    const QString text = QStringLiteral("Connection %1 %2").arg(type, ok ? "OK" : "fail");
+    QString text = QStringLiteral("Connection %1 %2").arg(type, ok ? "OK" : "fail");
+    if (!detail.isEmpty())
+        text += "\n\n" + detail;
     ok ? m_host.inform(text) : m_host.showError(text);
+}
+
+void ConnectionCommands::testUdp(const ConsoleControl::Connection& row)
+{
+    // UDP has no answer: an empty datagram on a connected socket can only be refused (the
+    // host says that nothing listens on the port). Silence is all "OK" can mean.
+    const QString where = QStringLiteral("%1:%2").arg(row.host).arg(row.port);
+    auto* socket = new QUdpSocket(this);
+    auto reported = std::make_shared<bool>(false);
+    const auto finish = [this, socket, reported](bool ok, const QString& detail) {
+        if (*reported)
+            return;
+        *reported = true;
+        socket->abort();
+        socket->deleteLater();
+        report("UDP", ok, detail);
+    };
+    connect(socket, &QUdpSocket::errorOccurred, this, [finish, socket, where] {
+        finish(false, QStringLiteral("%1: %2").arg(where, socket->errorString()));
+    });
+    // A datagram without bytes: nothing a receiver could take for a command. The host's refusal
+    // comes back as the socket's pending error.
+    connect(socket, &QUdpSocket::connected, this, [this, socket, finish, where] {
+        const int descriptor = int(socket->socketDescriptor());
+        ::send(descriptor, "", 0, 0);
+        auto* look = new QTimer(socket);
+        QElapsedTimer waited;
+        waited.start();
+        connect(look, &QTimer::timeout, this, [finish, where, descriptor, waited] {
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == ECONNREFUSED)
+                finish(
+                    false,
+                    QStringLiteral("%1 refused the datagram: nothing listens there.").arg(where));
+            else if (waited.hasExpired(UdpRefusalMs))
+                finish(true, QStringLiteral("A datagram went to %1 and nothing refused it. UDP "
+                                            "has no answer: whether a program there takes the "
+                                            "text cannot be checked.")
+                                 .arg(where));
+        });
+        look->start(20);
+    });
+    socket->connectToHost(row.host, quint16(row.port));
 }
 
 void ConnectionCommands::test()
@@ -98,7 +149,11 @@ void ConnectionCommands::test()
         });
         return;
     }
-    // TCP, UDP and another Quillon alike: can a TCP connection be made?
+    if (row->tipo == 1) {
+        testUdp(*row);
+        return;
+    }
+    // TCP and another Quillon: can a TCP connection be made?
     auto* socket = new QTcpSocket(this);
     auto reported = std::make_shared<bool>(false);
     const auto finish = [this, socket, type, reported](bool ok) {

@@ -32,6 +32,8 @@ class ConnectionCommands : public QObject {
     Q_OBJECT
 public:
     static constexpr int TestTimeoutMs = 5000;
+    // How long a UDP test waits for a refusal of its datagram.
+    static constexpr int UdpRefusalMs = 1000;
 
     ConnectionCommands(ShowDatabase& database, ConnectionStore& store, ConnectionSenders& senders,
                        SettingsFiles settings, ConnectionCommandsHost& host,
@@ -47,7 +49,9 @@ public:
 
 private:
     std::optional<ConsoleControl::Connection> current() const;
-    void report(const QString& type, bool ok);
+    // "Connection <type> OK" or "fail", and what was and was not checked.
+    void report(const QString& type, bool ok, const QString& detail = {});
+    void testUdp(const ConsoleControl::Connection& row);
 
     ShowDatabase& m_database;
     ConnectionStore& m_store;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
 namespace {
 quint16 freePort()
@@ -441,6 +442,8 @@ private slots:
             });
         });
         const quint16 dead = freePort();
+        QUdpSocket udp;
+        QVERIFY(udp.bind(QHostAddress::LocalHost));
         const QString site = QStringLiteral("http://127.0.0.1:%1").arg(web.port());
         StartedConsole show([&](const ShowFixture& fixture) {
             insertConnection(fixture, 1, 0, "127.0.0.1", tcp.port());
@@ -448,16 +451,27 @@ private slots:
             insertConnection(fixture, 3, 2, "", 0, site + "/missing");
             insertConnection(fixture, 4, 2, "", 0, site + "/cue", "user", "pass");
             insertConnection(fixture, 5, 2, "", 0, site + "/open");
+            insertConnection(fixture, 6, 1, "127.0.0.1", udp.localPort());
+            insertConnection(fixture, 7, 1, "127.0.0.1", dead);
         });
         ModalAnswers answers;
-        for (int id = 1; id <= 5; ++id) {
+        for (int id = 1; id <= 7; ++id) {
             QVERIFY(show.main->database().dbConn.locate("id", id));
             triggerConnectionEntry(show, "Test connection");
             QTRY_COMPARE_WITH_TIMEOUT(answers.seen.size(), id, 6000);
         }
+        // UDP is tried as UDP: a datagram that a receiver takes, and one that is refused.
+        const QString udpAt = QStringLiteral("127.0.0.1:%1").arg(udp.localPort());
+        const QString deadAt = QStringLiteral("127.0.0.1:%1").arg(dead);
         QCOMPARE(answers.seen,
                  (QStringList{"Connection TCP OK", "Connection QVX fail", "Connection HTTP fail",
-                              "Connection HTTP OK", "Connection HTTP OK"}));
+                              "Connection HTTP OK", "Connection HTTP OK",
+                              "Connection UDP OK\n\nA datagram went to " + udpAt +
+                                  " and nothing refused it. UDP has no answer: whether a program "
+                                  "there takes the text cannot be checked.",
+                              "Connection UDP fail\n\n" + deadAt +
+                                  " refused the datagram: nothing listens there."}));
+        QVERIFY(udp.hasPendingDatagrams());
         // Each request with its own row's credentials, and none without.
         QCOMPARE(requests.size(), 3);
         QVERIFY(requests.at(1).contains("Authorization: Basic dXNlcjpwYXNz"));
