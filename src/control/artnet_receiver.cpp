@@ -2,7 +2,9 @@
 
 #include "control/artnet_packet.h"
 
+#include <QMap>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QSettings>
 #include <QThread>
 #include <QUdpSocket>
@@ -27,7 +29,9 @@ public:
         connect(m_socket, &QUdpSocket::readyRead, this, [this] {
             while (m_socket->hasPendingDatagrams()) {
                 const QNetworkDatagram datagram = m_socket->receiveDatagram();
-                m_receiver.receive(datagram.data(), datagram.senderAddress());
+                for (const QByteArray& reply :
+                     m_receiver.receive(datagram.data(), datagram.senderAddress()))
+                    m_socket->writeDatagram(reply, datagram.senderAddress(), ArtNetReceiver::Port);
             }
         });
         return std::nullopt;
@@ -115,17 +119,57 @@ void ArtNetReceiver::clearUniverses()
         universe = Universe{};
 }
 
-void ArtNetReceiver::receive(const QByteArray& datagram, const QHostAddress& sender)
+void ArtNetReceiver::setUniverses(const QList<std::pair<int, int>>& universes)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_listened = universes;
+}
+
+QList<QByteArray> ArtNetReceiver::pollReplies(const QHostAddress& poller) const
+{
+    // Our own address as the poller sees it: the bound one, else the one on the poller's
+    // network.
+    QHostAddress own = m_settings.address;
+    if (own == QHostAddress(QHostAddress::AnyIPv4)) {
+        for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry& entry : interface.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol &&
+                    poller.isInSubnet(entry.ip(), entry.prefixLength()))
+                    own = entry.ip();
+    }
+    QMap<int, QList<int>> bySubnet;
+    {
+        const QMutexLocker lock(&m_mutex);
+        for (const auto& [subnet, universe] : m_listened)
+            if (!bySubnet[subnet].contains(universe))
+                bySubnet[subnet].append(universe);
+    }
+    QList<QByteArray> replies;
+    for (auto it = bySubnet.cbegin(); it != bySubnet.cend(); ++it) {
+        QList<int> universes = it.value();
+        std::sort(universes.begin(), universes.end());
+        for (qsizetype first = 0; first < universes.size(); first += 4)
+            replies.append(makeArtPollReply(own, m_settings.net, it.key(), universes.mid(first, 4),
+                                            int(replies.size()) + 1));
+    }
+    return replies;
+}
+
+QList<QByteArray> ArtNetReceiver::receive(const QByteArray& datagram, const QHostAddress& sender)
 {
     ArtDmx packet;
     const ArtNetVerdict verdict = parseArtNet(datagram, packet);
     const auto count = [this](uint64_t ArtNetCounters::*counter) {
         const QMutexLocker lock(&m_mutex);
         ++(m_counters.*counter);
+        return QList<QByteArray>();
     };
     switch (verdict) {
     case ArtNetVerdict::Dmx:
         break;
+    case ArtNetVerdict::Poll:
+        count(&ArtNetCounters::polls);
+        return pollReplies(sender);
     case ArtNetVerdict::TooShort:
         return count(&ArtNetCounters::tooShort);
     case ArtNetVerdict::NotArtNet:
@@ -172,6 +216,7 @@ void ArtNetReceiver::receive(const QByteArray& datagram, const QHostAddress& sen
     }
     if (pushed && !m_noticePending.exchange(true))
         emit valuesWaiting();
+    return {};
 }
 
 void ArtNetReceiver::push(const DmxValue& value)

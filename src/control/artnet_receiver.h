@@ -52,6 +52,7 @@ struct ArtNetCounters {
     uint64_t otherNet = 0;
     uint64_t otherSender = 0; // a universe locked to another address
     uint64_t overflows = 0;   // values that found the queue full (their channel's latest kept)
+    uint64_t polls = 0;       // ArtPolls answered
     QStringList senders;      // the first addresses that sent a valid packet
 };
 
@@ -63,8 +64,12 @@ struct ArtNetCounters {
 // value of each channel is kept aside and arrives after the queue, so a fader's final position
 // is never lost.
 //
-// Threads: start(), stop(), take() and counters() on the user-interface thread; the datagrams
-// are read on the receiver's thread.
+// An ArtPoll is answered with ArtPollReplies that describe the universes the console listens
+// to, sent to the poll's sender from the socket bound to the configured address, so desks
+// that send only to the nodes they discovered send to the console too.
+//
+// Threads: start(), stop(), take(), counters() and setUniverses() on the user-interface
+// thread; the datagrams are read on the receiver's thread.
 class ArtNetReceiver : public QObject {
     Q_OBJECT
 public:
@@ -85,8 +90,11 @@ public:
     QList<DmxValue> take(int most);
     ArtNetCounters counters() const;
 
-    // Reading thread: takes one datagram.
-    void receive(const QByteArray& datagram, const QHostAddress& sender);
+    // The universes the console listens to, as (subnet, universe): what a poll is told.
+    void setUniverses(const QList<std::pair<int, int>>& universes);
+
+    // Reading thread: takes one datagram; the replies to send back to its sender.
+    QList<QByteArray> receive(const QByteArray& datagram, const QHostAddress& sender);
 
 signals:
     // Values wait (sent once until take() runs).
@@ -102,6 +110,7 @@ private:
     };
     void push(const DmxValue& value);
     void clearUniverses();
+    QList<QByteArray> pollReplies(const QHostAddress& poller) const;
 
     ArtNetSettings m_settings;
     QThread* m_thread = nullptr;
@@ -114,5 +123,6 @@ private:
     std::deque<DmxValue> m_queue;
     QHash<int, DmxValue> m_aside; // by subnet, universe and channel
     ArtNetCounters m_counters;
+    QList<std::pair<int, int>> m_listened{{0, 0}};
     std::atomic<bool> m_noticePending = false;
 };

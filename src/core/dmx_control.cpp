@@ -32,6 +32,8 @@ void DmxControl::setLibrary(ArtNetLibrary* library)
     if (m_library && m_library->isActive())
         m_library->deactivate();
     m_library = library;
+    if (library)
+        library->setUniverses(m_universes);
     m_menu.artNetActive()->setEnabled(library != nullptr);
     showActive(false);
 }
@@ -84,6 +86,12 @@ void DmxControl::reloadMap()
                      m_map.valueAt(row, "subnet").toInt(), m_map.valueAt(row, "channel").toInt(),
                      m_map.valueAt(row, "valore").toInt()});
     m_mapping.load(rows);
+    m_universes.clear();
+    for (const DmxMappingRow& row : rows)
+        if (!m_universes.contains(std::pair{row.subnet, row.universo}))
+            m_universes.append({row.subnet, row.universo});
+    if (m_library)
+        m_library->setUniverses(m_universes);
 }
 
 void DmxControl::receive(int subnet, int universe, int channel, int value)

@@ -51,4 +51,5 @@ private:
     ArtNetLibrary* m_library = nullptr;
     ControlMapper* m_mapper = nullptr;
     DmxMapping m_mapping;
+    QList<std::pair<int, int>> m_universes; // (subnet, universe) the map listens to
 };

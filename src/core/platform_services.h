@@ -4,11 +4,13 @@
 #include "media/capture_devices.h"
 #include "stage/display_screens.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Devices and libraries the console asks for at start-up. The components that talk to them
 // live elsewhere (MIDI, capture devices, Art-Net); the console only needs these questions.
@@ -47,6 +49,9 @@ public:
     // The reception's own settings and counters (reception may stop when a new setting
     // cannot be applied; it says why).
     virtual void showConfig() = 0;
+    // The universes the map listens to, as (subnet, universe): what the node tells the
+    // controllers that look for it.
+    virtual void setUniverses(const QList<std::pair<int, int>>& universes) = 0;
 };
 
 struct PlatformServices {

@@ -37,6 +37,10 @@ public:
     void deactivate() override;
     bool isActive() const override { return m_receiver.isRunning(); }
     void showConfig() override;
+    void setUniverses(const QList<std::pair<int, int>>& universes) override
+    {
+        m_receiver.setUniverses(universes);
+    }
 
     const ArtNetReceiver& receiver() const { return m_receiver; }
 

@@ -93,7 +93,8 @@ void ArtNetDialog::showCounters()
                        "Rejected: too short %2, not Art-Net %3, other packets %4,\n"
                        "  old protocol %5, bad length %6, other Net %7, locked universe %8\n"
                        "Values that found the queue full: %9\n"
-                       "Senders seen: %10")
+                       "Polls answered: %10\n"
+                       "Senders seen: %11")
             .arg(c.accepted)
             .arg(c.tooShort)
             .arg(c.notArtNet)
@@ -103,5 +104,6 @@ void ArtNetDialog::showCounters()
             .arg(c.otherNet)
             .arg(c.otherSender)
             .arg(c.overflows)
+            .arg(c.polls)
             .arg(c.senders.isEmpty() ? QStringLiteral("none") : c.senders.join(", ")));
 }

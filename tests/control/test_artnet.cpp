@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("three channels") << three << ArtNetVerdict::Dmx;
         QTest::newRow("17 bytes") << three.left(17) << ArtNetVerdict::TooShort;
         QTest::newRow("wrong ID") << wrongId << ArtNetVerdict::NotArtNet;
-        QTest::newRow("ArtPoll") << poll << ArtNetVerdict::OtherOpCode;
+        QTest::newRow("ArtPoll") << poll << ArtNetVerdict::Poll;
+        QTest::newRow("ArtPoll cut short") << makeArtPoll().left(11) << ArtNetVerdict::TooShort;
         QTest::newRow("ArtNzs") << nzs << ArtNetVerdict::OtherOpCode;
         QTest::newRow("version 13") << version13 << ArtNetVerdict::OldProtocol;
         QTest::newRow("length 0") << withLength(three, 0) << ArtNetVerdict::BadLength;

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -24,6 +25,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
 namespace {
 // A console with the program's Art-Net reception listening on 127.0.0.2, on a show with the
@@ -278,6 +280,49 @@ private slots:
                          "'loud' is not a valid integer value"),
                      qPrintable(show.main->statusBar()->currentMessage()));
         QVERIFY(answers.seen.isEmpty());
+    }
+
+    // A desk that looks for nodes (ArtPoll) is told which universes the map listens to: one
+    // ArtPollReply for each subnet's universes, sent from the address Art-Net listens on.
+    void aPollIsAnsweredWithTheMapsUniverses()
+    {
+        DmxConsole show;
+        show.fixture.exec(R"(update "dmx" set "universo" = 2 where "tipo" = 'BrightnessA')");
+        show.fixture.exec(R"(update "dmx" set "subnet" = 1, "universo" = 3
+                             where "tipo" = 'OpacityA')");
+        show.restart();
+        show.menu->artNetActive()->trigger();
+        QUdpSocket desk; // a controller listens on the Art-Net port of its own address
+        QVERIFY(desk.bind(QHostAddress("127.0.0.3"), ArtNetReceiver::Port,
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        QVERIFY(desk.writeDatagram(makeArtPoll(), ArtNetSender::Listening, ArtNetReceiver::Port) >
+                0);
+        QList<QNetworkDatagram> replies;
+        QTRY_VERIFY(([&] {
+            while (desk.hasPendingDatagrams())
+                replies.append(desk.receiveDatagram());
+            return replies.size() >= 2;
+        }()));
+        QCOMPARE(replies.size(), 2);
+        QList<QList<int>> seen; // SubSwitch, ports, their universes, bind index
+        for (const QNetworkDatagram& reply : replies) {
+            QCOMPARE(reply.senderAddress(), ArtNetSender::Listening);
+            const QByteArray bytes = reply.data();
+            QCOMPARE(bytes.size(), 239);
+            QVERIFY(bytes.startsWith(QByteArray("Art-Net\0\x00\x21", 10)));
+            QCOMPARE(bytes.mid(10, 4), QByteArray("\x7F\x00\x00\x02", 4)); // 127.0.0.2
+            QCOMPARE(int(bytes.at(18)), 0);                                // Net
+            const int ports = bytes.at(173);
+            QList<int> row{bytes.at(19), ports};
+            for (int port = 0; port < ports; ++port) {
+                QCOMPARE(uint8_t(bytes.at(174 + port)), uint8_t(0x80)); // takes DMX from Art-Net
+                row.append(bytes.at(190 + port));
+            }
+            row.append(bytes.at(211));
+            seen.append(row);
+        }
+        QCOMPARE(seen, (QList<QList<int>>{{0, 2, 0, 2, 1}, {1, 1, 3, 2}}));
+        QCOMPARE(show.artNet->receiver().counters().polls, uint64_t(1));
     }
 
     void aTakenPortLeavesArtNetOff()
