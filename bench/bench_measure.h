@@ -84,6 +84,13 @@ public:
         return std::nullopt;
     }
 
+    // The value now and the time of its last change (none: no change seen yet).
+    std::pair<uint64_t, std::optional<Clock::time_point>> current()
+    {
+        std::lock_guard lock(m_mutex);
+        return {m_value, m_changes.isEmpty() ? std::nullopt : std::optional(m_changes.last())};
+    }
+
 private:
     void watch()
     {
@@ -91,9 +98,11 @@ private:
         while (!m_stop) {
             const uint64_t value = m_read(m_connection, m_window);
             const auto now = Clock::now();
-            if (last && *last != value) {
+            {
                 std::lock_guard lock(m_mutex);
-                m_changes.append(now);
+                if (last && *last != value)
+                    m_changes.append(now);
+                m_value = value;
             }
             last = value;
         }
@@ -105,6 +114,7 @@ private:
     std::atomic<bool> m_stop = false;
     std::mutex m_mutex;
     QList<Clock::time_point> m_changes;
+    uint64_t m_value = 0;
     std::thread m_thread;
 };
 

@@ -4,7 +4,11 @@
 //            opacity on the X server (median and 99th percentile);
 //   fader    a fader sending 1,000 messages a second for SECONDS (60): the final value exact,
 //            none lost, the event loop's lag, the pictures dropped;
-//   idle     the same time without MIDI, for the pictures dropped without it.
+//   idle     the same time without MIDI, for the pictures dropped without it;
+//   flood    20 floods of 10,000 controller messages sent back to back (in runs of 1,000, 10 ms
+//            apart: what the sender's JACK buffers carry at once), mapped to OpacityA:
+//            each flood's last value on the layer (the slider and the X server), and the delay
+//            from its last message to the layer's last opacity change (median, 99th percentile).
 #include "core/main_menu.h"
 #include "core/main_window.h"
 #include "core/system_devices.h"
@@ -44,6 +48,50 @@ void benchLatency(Console& console, RtMidiOut& out)
     pause(300);
     const int unseen = reportOpacityChanges("MIDI message → opacity on the X server", watch, sent);
     std::printf("without a change seen: %d\n", unseen);
+}
+
+void benchFlood(Console& console, RtMidiOut& out)
+{
+    using namespace std::chrono_literals;
+    auto* opacity = console.main()->findChild<QSlider*>("AlphaTrack1");
+    OpacityWatch watch(console.window("playout")->winId());
+    pause(300);
+    QList<double> delays;
+    int exact = 0;
+    int seenOnTheServer = 0;
+    const int floods = 20;
+    for (int flood = 0; flood < floods; ++flood) {
+        const int last = 40 + flood * 3;     // each flood ends on another value
+        const int expected = 255 - 2 * last; // OpacityA: 255 − value × 2
+        Clock::time_point lastSent;
+        whileRunning([&] {
+            // Back to back in runs of 1,000 (the sender's JACK buffers carry no more at once;
+            // beyond that the sender itself drops messages, silently).
+            for (int i = 0; i < 9999; ++i) {
+                controlChange(out, 8, i % 128);
+                if (i % 1000 == 999)
+                    std::this_thread::sleep_for(10ms);
+            }
+            controlChange(out, 8, last);
+            lastSent = Clock::now();
+        });
+        for (int waited = 0; opacity->value() != expected && waited < 5000; waited += 5)
+            pause(5);
+        pause(300);
+        exact += opacity->value() == expected ? 1 : 0;
+        if (opacity->value() != expected)
+            std::printf("flood %d ended on value %d, not %d\n", flood, (255 - opacity->value()) / 2,
+                        last);
+        const std::optional<Clock::time_point> changed = watch.current().second;
+        if (changed && *changed >= lastSent) {
+            ++seenOnTheServer;
+            delays.append(msBetween(lastSent, *changed));
+        }
+    }
+    report("last message of a flood of 10,000 → the layer's last opacity change", delays);
+    std::printf("floods ending on their last value: %d of %d (the X server changed after the "
+                "last message in %d)\n",
+                exact, floods, seenOnTheServer);
 }
 
 void benchFader(MainWindow* main, RtMidiOut* out, int seconds)
@@ -89,7 +137,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: %s latency|fader|idle FILE_A FILE_B [SECONDS]\n",
+        std::fprintf(stderr, "usage: %s latency|fader|idle|flood FILE_A FILE_B [SECONDS]\n",
                      qPrintable(arguments.first()));
         return 2;
     }
@@ -134,6 +182,8 @@ int main(int argc, char* argv[])
 
     if (mode == "latency")
         benchLatency(*console, *out);
+    else if (mode == "flood")
+        benchFlood(*console, *out);
     else
         benchFader(main, out.get(), seconds);
     if (out)
