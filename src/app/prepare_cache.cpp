@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 
 namespace {
 const char* const Usage =
@@ -19,16 +20,21 @@ const char* const Usage =
     "that server, logging in as QUILLON_DB_USER with QUILLON_DB_PASSWORD (environment;\n"
     "SYSDBA and the installed password by default). What exists already is left alone.\n";
 
-// Whether the server already holds the show database.
-bool serverHasDatabase(const QString& name)
+// Whether the server already holds the show database; nullopt when it refuses the login
+// (said on standard error): making one could only fail the same way.
+std::optional<bool> serverHasDatabase(const QString& name)
 {
     ShowDatabase database;
     database.setDatabaseName(name);
     try {
         database.openRead();
         return true;
-    } catch (const DatabaseError&) {
-        return false;
+    } catch (const DatabaseError& error) {
+        if (!isLoginRefused(error.message()))
+            return false;
+        QTextStream(stderr) << "Cannot open " << name << ": "
+                            << openFailureReason(name, error.message()) << "\n";
+        return std::nullopt;
     }
 }
 } // namespace
@@ -53,8 +59,15 @@ int main(int argc, char* argv[])
         return 1;
     }
     const QString database = *directory + ShowDatabase::FileName;
-    if (isServerDatabaseName(database) ? serverHasDatabase(database) : QFileInfo::exists(database))
+    if (isServerDatabaseName(database)) {
+        const std::optional<bool> exists = serverHasDatabase(database);
+        if (!exists)
+            return 1;
+        if (*exists)
+            return 0;
+    } else if (QFileInfo::exists(database)) {
         return 0;
+    }
     const QString error = createShowDatabase(database);
     if (!error.isEmpty()) {
         err << "Cannot create " << database << ": " << error << "\n";

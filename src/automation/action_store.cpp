@@ -16,7 +16,7 @@ std::optional<int> ActionStore::add(const QString& name, const QString& script)
     actions.setFilter(QStringLiteral("1 = 0")); // only the new row
     int id = 0;
     const bool written = m_write.run(
-        {&actions},
+        QStringLiteral("The action \"%1\" was not made").arg(name), {&actions},
         [&] {
             id = m_database.nextValue(ShowDatabase::Maximum::ActionId);
             actions.append();
@@ -31,8 +31,10 @@ std::optional<int> ActionStore::add(const QString& name, const QString& script)
 bool ActionStore::edit(int id, const QString& name, const QString& script)
 {
     WriteDataset& actions = m_database.dbsAzioni;
+    const QString old = m_database.dbAzioni.textWhere("id", id, "nome");
     return m_write.changeRow(
-        actions, "id", id,
+        QStringLiteral("The action \"%1\" was not saved").arg(name),
+        QStringLiteral("the action \"%1\"").arg(old), actions, id,
         [&] {
             actions.setValue("nome", name.left(NameLength));
             actions.setValue("script", script);
@@ -43,16 +45,26 @@ bool ActionStore::edit(int id, const QString& name, const QString& script)
 bool ActionStore::remove(int id)
 {
     WriteDataset& actions = m_database.dbsAzioni;
+    const QString name = m_database.dbAzioni.textWhere("id", id, "nome");
     return m_write.changeRow(
-        actions, "id", id, [&] { actions.remove(); }, [&] { m_refresh(-1, 1); });
+        QStringLiteral("The action \"%1\" was not deleted").arg(name),
+        QStringLiteral("the action \"%1\"").arg(name), actions, id, [&] { actions.remove(); },
+        [&] { m_refresh(-1, 1); });
 }
 
 bool ActionStore::setClipAction(int clip, ClipAction which, int action)
 {
     WriteDataset& clips = m_database.p;
+    const QString title = m_database.playlist.textWhere("codice", clip, "titolo");
+    const QString actionName = m_database.dbAzioni.textWhere("id", action, "nome");
     return m_write.changeRow(
-        clips, "codice", clip,
+        QStringLiteral("The %1 action of the clip \"%2\" was not set")
+            .arg(which == ClipAction::Start ? "start" : "end", title),
+        QStringLiteral("the clip \"%1\"").arg(title), clips, clip,
         [&] {
+            if (action != -1)
+                m_database.holdRow(m_database.dbsAzioni, action,
+                                   QStringLiteral("the action \"%1\"").arg(actionName));
             clips.setValue(which == ClipAction::Start ? "azione_iniziale" : "azione_finale",
                            action);
         },

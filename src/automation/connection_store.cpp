@@ -62,7 +62,7 @@ std::optional<int> ConnectionStore::add(const ConsoleControl::Connection& row, c
     rows.setFilter(QStringLiteral("1 = 0")); // only the new row
     int id = 0;
     const bool written = m_write.run(
-        {&rows},
+        QStringLiteral("The connection \"%1\" was not made").arg(name), {&rows},
         [&] {
             id = m_database.nextValue(ShowDatabase::Maximum::ConnectionId);
             rows.append();
@@ -76,12 +76,17 @@ std::optional<int> ConnectionStore::add(const ConsoleControl::Connection& row, c
 bool ConnectionStore::edit(int id, const ConsoleControl::Connection& row, const QString& name)
 {
     return m_write.changeRow(
-        m_database.dbsConn, "id", id, [&] { write(row, name); }, [&] { m_refresh(id); });
+        QStringLiteral("The connection \"%1\" was not saved").arg(name),
+        QStringLiteral("the connection \"%1\"").arg(m_database.dbConn.textWhere("id", id, "nome")),
+        m_database.dbsConn, id, [&] { write(row, name); }, [&] { m_refresh(id); });
 }
 
 bool ConnectionStore::remove(int id)
 {
     WriteDataset& rows = m_database.dbsConn;
+    const QString name = m_database.dbConn.textWhere("id", id, "nome");
     return m_write.changeRow(
-        rows, "id", id, [&] { rows.remove(); }, [&] { m_refresh(1); });
+        QStringLiteral("The connection \"%1\" was not deleted").arg(name),
+        QStringLiteral("the connection \"%1\"").arg(name), rows, id, [&] { rows.remove(); },
+        [&] { m_refresh(1); });
 }

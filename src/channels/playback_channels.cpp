@@ -499,22 +499,12 @@ void PlaybackChannels::writeClip(int c, const std::function<void(WriteDataset&)>
         return;
     livello(false);
     const auto hooksOn = qScopeGuard([this] { livello(true); });
-    WriteDataset& clips = m_database.p;
-    clips.setFilter(R"("codice" = ?)", {k});
-    bool found = false;
-    const bool written = m_write.run(
-        {&clips},
-        [&] {
-            // The clip may have gone from another workstation meanwhile: nothing is written.
-            found = clips.locate("codice", k);
-            if (found)
-                edit(clips);
-        },
-        [&] {
-            if (found)
-                m_host.refreshAfterWrite(k);
-        });
-    if (written && found)
+    const QString title = panel(c)->title();
+    const bool written = m_write.changeRow(
+        QStringLiteral("The clip \"%1\" was not saved").arg(title),
+        QStringLiteral("the clip \"%1\"").arg(title), m_database.p, k, [&] { edit(m_database.p); },
+        [&] { m_host.refreshAfterWrite(k); });
+    if (written)
         m_host.showSaved(c);
 }
 

@@ -8,6 +8,17 @@ namespace {
 constexpr int DmxCommandValue = -1;
 }
 
+QString ControlMapStore::notDone() const
+{
+    return QStringLiteral("The %1 map was not changed")
+        .arg(m_kind == ControlMapKind::Midi ? "MIDI" : "DMX");
+}
+
+QString ControlMapStore::rowName(int id) const
+{
+    return QStringLiteral("its row %1").arg(id);
+}
+
 ControlMapStore::ControlMapStore(ControlMapKind kind, WriteDataset& rows, WriteOperation& write,
                                  std::function<void()> refresh)
     : m_kind(kind)
@@ -35,8 +46,10 @@ bool ControlMapStore::addAction(int actionId, const QString& actionName, const A
     const QStringList columns = addressColumns(m_kind);
     m_rows.setFilter(QStringLiteral("1 = 0")); // only the new row
     return m_write.run(
-        {&m_rows},
+        notDone(), {&m_rows},
         [&] {
+            m_write.holdRow("azioni", "id", actionId,
+                            QStringLiteral("the action \"%1\"").arg(actionName));
             m_rows.append(); // the id comes from the generator
             m_rows.setValue("codice", "Action");
             m_rows.setValue("tipo", actionName.left(NameLength));
@@ -52,7 +65,7 @@ bool ControlMapStore::setAddress(int id, const Address& address)
 {
     const QStringList columns = addressColumns(m_kind);
     return m_write.changeRow(
-        m_rows, "id", id,
+        notDone(), rowName(id), m_rows, id,
         [&] {
             for (int i = 0; i < columns.size(); ++i)
                 m_rows.setValue(columns.at(i), address.value(i));
@@ -65,7 +78,7 @@ bool ControlMapStore::setAddress(int id, const Address& address)
 bool ControlMapStore::resetAddress(int id)
 {
     return m_write.changeRow(
-        m_rows, "id", id,
+        notDone(), rowName(id), m_rows, id,
         [&] {
             for (const QString& column : addressColumns(m_kind))
                 m_rows.setValue(column, 0);
@@ -77,7 +90,7 @@ bool ControlMapStore::remove(int id)
 {
     bool fixed = false;
     const bool removed = m_write.changeRow(
-        m_rows, "id", id,
+        notDone(), rowName(id), m_rows, id,
         [&] {
             fixed = m_kind == ControlMapKind::Midi && m_rows.value("fisso").toInt() == 1;
             if (!fixed)
@@ -90,7 +103,7 @@ bool ControlMapStore::remove(int id)
 bool ControlMapStore::factoryReset()
 {
     return m_write.run(
-        {&m_rows},
+        notDone(), {&m_rows},
         [&] {
             for (int row = 0; m_rows.moveTo(row); ++row) {
                 for (const QString& column : addressColumns(m_kind))

@@ -45,6 +45,9 @@ public:
 
 private:
     bool isDmxCommand() const;
+    // For saying what a refused write did not do.
+    QString notDone() const;
+    QString rowName(int id) const;
 
     ControlMapKind m_kind;
     WriteDataset& m_rows;

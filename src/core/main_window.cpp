@@ -19,6 +19,8 @@
 #include "core/midi_control.h"
 #include "core/preferences_page.h"
 #include "data/database_error.h"
+#include "data/database_file.h"
+#include "data/show_watch.h"
 #include "library/clip_adding.h"
 #include "library/clip_commands.h"
 #include "library/clip_information_page.h"
@@ -84,7 +86,11 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
     : m_settings(std::move(settings))
     , m_services(std::move(services))
     , m_write(m_database, {[this](bool on) { setLevelMeters(on); },
-                           [this](const QString& error) { showError(error); }})
+                           [this](const QString& error) { showError(error); },
+                           [this] {
+                               m_showChangedUnderWrite = true;
+                               followShow();
+                           }})
 {
     setObjectName("main");
     setWindowTitle("main");
@@ -100,6 +106,15 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
                               [this] { return state().selectedChannel; },
                               [this](int channel) { selectLayer(channel); }},
                              this);
+    // What other seats change shows within a second or two, without a gesture.
+    m_showWatch = new ShowWatch(this);
+    connect(m_showWatch, &ShowWatch::markRead, this, [this](const QByteArray& mark) {
+        m_committedMark = mark;
+        followShow();
+    });
+    m_followLater.setSingleShot(true);
+    m_followLater.setInterval(300);
+    connect(&m_followLater, &QTimer::timeout, this, &MainWindow::followShow);
     // Coming back to the console shows what other workstations changed meanwhile.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState to) {
         if (to == Qt::ApplicationActive)
@@ -107,12 +122,37 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
     });
 }
 
+bool MainWindow::operatorBusy() const
+{
+    // A dialog open, a menu open, a button held, clips being added, a change being written.
+    return !m_shown || m_closed || m_database.isWriteOpen() || QApplication::activeModalWidget() ||
+           QApplication::activePopupWidget() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+           addingClips();
+}
+
 void MainWindow::readShowAgain()
 {
-    // Not in the middle of an operation: a dialog open, a change being written.
-    if (!m_shown || m_closed || m_database.isWriteOpen() || QApplication::activeModalWidget())
+    if (operatorBusy())
         return;
-    refreshLists();
+    AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(),
+                     m_database.layoutdb1.text("nome"), int(m_database.dbAzioni.integer("id")),
+                     int(m_database.dbConn.integer("id")));
+}
+
+void MainWindow::followShow()
+{
+    const QByteArray& committed = m_committedMark;
+    const bool behind =
+        m_showChangedUnderWrite || (!committed.isEmpty() && committed != m_database.readMark());
+    if (!behind || !m_database.isReadOpen())
+        return;
+    if (operatorBusy()) {
+        // As soon as the operator is done.
+        m_followLater.start();
+        return;
+    }
+    m_showChangedUnderWrite = false;
+    readShowAgain();
 }
 
 void MainWindow::refreshLists(int clip, int action, int connection)
@@ -202,8 +242,9 @@ void MainWindow::buildConsole()
             panel->showSaved(false);
     });
     connect(stage.saveToClip, &QAbstractButton::clicked, this, [this] {
-        if (m_stageCommands->saveToClip(state().codice(state().selectedChannel)))
-            showSaved(state().selectedChannel);
+        const int channel = state().selectedChannel;
+        if (m_stageCommands->saveToClip(state().codice(channel), panel(channel)->title()))
+            showSaved(channel);
     });
 
     m_clipAdding = new ClipAdding(m_database, m_write, central);
@@ -808,6 +849,11 @@ bool MainWindow::AggiornaElementi(int xPlaylist, const QString& xLista, const QS
     bool read = true;
     try {
         m_database.refresh(xPlaylist, xLista, xLayout, xPreset, Xconn);
+        const QString asked = xLista.trimmed();
+        if (!asked.isEmpty() && m_database.shownPlaylist() != asked)
+            showStatus(QStringLiteral("The playlist \"%1\" is no longer in the show (changed at "
+                                      "another seat): \"%2\" is shown.")
+                           .arg(asked, m_database.shownPlaylist()));
     } catch (const DatabaseError& error) {
         // What is on air plays on: the players need no database. The next operation
         // connects again.
@@ -853,11 +899,7 @@ bool MainWindow::FormCreate()
     try {
         m_database.openRead();
     } catch (const DatabaseError& error) {
-        // An embedded engine keeps the file to its own process.
-        const QString reason =
-            error.message().contains("Database already opened with engine instance")
-                ? QStringLiteral("The show database is in use by another copy of the program.")
-                : error.message();
+        const QString reason = openFailureReason(m_database.databaseName(), error.message());
         qWarning().noquote() << "Cannot open" << m_database.databaseName() << ":" << reason;
         showError("Database Error\n\n" + reason);
         return false;
@@ -909,6 +951,7 @@ bool MainWindow::FormCreate()
                                                       : QStringList());
     m_pagina->setCurrentIndex(0);
     m_library->setCurrentIndex(0);
+    m_showWatch->start(m_database.databaseName());
     return true;
 }
 
@@ -940,16 +983,11 @@ StageEditor::Host MainWindow::stageEditorHost()
 bool MainWindow::saveStage(const QString& name)
 {
     WriteDataset& stages = m_database.layoutdb;
-    stages.setFilter(R"("nome" = ?)", {name});
-    bool found = false;
     const StageRecord& s = currentStage.schermi;
-    const bool written = m_write.run(
-        {&stages},
+    return m_write.changeRow(
+        QStringLiteral("The stage \"%1\" was not saved").arg(name),
+        QStringLiteral("the stage \"%1\"").arg(name), stages, name,
         [&] {
-            // The stage may have gone from another workstation meanwhile.
-            found = stages.locate("nome", name);
-            if (!found)
-                return;
             const QList<std::pair<const char*, QVariant>> values = {
                 {"sfondo", s.sfondo},
                 {"colore", qint64(s.colore)},
@@ -983,11 +1021,6 @@ bool MainWindow::saveStage(const QString& name)
             AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(),
                              name, 1, 1);
         });
-    if (written && !found)
-        showError(QStringLiteral("The stage \"%1\" is no longer in the stage list: nothing "
-                                 "was saved.")
-                      .arg(name));
-    return written && found;
 }
 
 void MainWindow::FormShow(const ConsoleWindows& windows)
@@ -1119,6 +1152,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::FormCloseQuery()
 {
+    m_showWatch->stop();
     m_keys->stop();
     m_server->stop();
     // The receiver closes its socket and ends its thread before the players and windows go.

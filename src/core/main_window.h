@@ -15,6 +15,7 @@
 #include "stage/stage_editor.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
 class ActionDialog;
@@ -32,6 +33,7 @@ class ConsoleControls;
 class ConsoleDialogs;
 class RemoteCommandServer;
 class ScriptInterpreter;
+class ShowWatch;
 class ClipCommands;
 class ClipInformationPage;
 class LibraryPages;
@@ -212,6 +214,10 @@ private:
     void reloadLists();
     // The lists read again, every cursor where it was.
     void readShowAgain();
+    // Reads the show again when another seat committed a change or a write found the show
+    // changed, once the operator is not in the middle of something.
+    void followShow();
+    bool operatorBusy() const;
     // The lists read again with this clip, action and connection current; -1 keeps the one
     // shown (the playlist and the stage on air are always kept).
     void refreshLists(int clip = -1, int action = -1, int connection = -1);
@@ -230,6 +236,10 @@ private:
     bool m_shown = false; // started and shown
     bool m_closed = false;
     bool m_askBeforeClosing = true;
+    ShowWatch* m_showWatch = nullptr;
+    QByteArray m_committedMark;           // the show as the watch last read it
+    bool m_showChangedUnderWrite = false; // a write was refused: read the show again
+    QTimer m_followLater;
     QStringList m_playlistsShown; // what the playlist buttons show
     std::unique_ptr<ConsoleDialogs> m_dialogs;
     ActionPad* m_pad = nullptr;

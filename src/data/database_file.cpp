@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QStandardPaths>
 
 QString showDatabaseSchema()
@@ -19,9 +20,41 @@ DatabaseLogin DatabaseLogin::fromEnvironment()
             qEnvironmentVariable("QUILLON_DB_PASSWORD", QStringLiteral("plinthcow"))};
 }
 
+QSqlDatabase addShowConnection(const QString& connectionName)
+{
+    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    const DatabaseLogin login = DatabaseLogin::fromEnvironment();
+    connection.setUserName(login.user);
+    connection.setPassword(login.password);
+    // UTF8, so titles and paths in any language survive the round trip.
+    connection.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    return connection;
+}
+
 bool isServerDatabaseName(const QString& name)
 {
     return name.contains(':') && !name.startsWith('/');
+}
+
+bool isLoginRefused(const QString& databaseText)
+{
+    return databaseText.contains(QStringLiteral("user name and password are not defined"));
+}
+
+QString openFailureReason(const QString& databaseName, const QString& databaseText)
+{
+    // An embedded engine keeps the file to its own process.
+    if (databaseText.contains(QStringLiteral("Database already opened with engine instance")))
+        return QStringLiteral("The show database is in use by another copy of the program.");
+    if (isLoginRefused(databaseText)) {
+        // host:/path or host/port:/path
+        const QString server = databaseName.section(':', 0, 0).section('/', 0, 0);
+        return QStringLiteral("The server %1 refused the login of user %2: set QUILLON_DB_USER "
+                              "and QUILLON_DB_PASSWORD to a user of that server and its "
+                              "password, in the environment the program starts from.")
+            .arg(server, DatabaseLogin::fromEnvironment().user);
+    }
+    return databaseText;
 }
 
 QString createShowDatabase(const QString& path)

@@ -113,6 +113,15 @@ bool ReadDataset::moveTo(int row)
     return true;
 }
 
+QString ReadDataset::textWhere(const QString& key, const QVariant& value,
+                               const QString& column) const
+{
+    for (int row = 0; row < count(); ++row)
+        if (sameValue(valueAt(row, key), value))
+            return textAt(row, column);
+    return {};
+}
+
 bool ReadDataset::locate(const QString& column, const QVariant& value)
 {
     const auto it = m_index.constFind(column);

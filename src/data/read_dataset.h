@@ -59,6 +59,9 @@ public:
     QString text(const QString& column) const { return textAt(m_cursor, column); }
     QString textAt(int row, const QString& column) const;
     qint64 integer(const QString& column) const { return value(column).toLongLong(); }
+    // The text of `column` in the first row whose `key` equals `value`, wherever the cursor
+    // is; empty when no row has it.
+    QString textWhere(const QString& key, const QVariant& value, const QString& column) const;
 
 private:
     QString m_name;

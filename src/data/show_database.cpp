@@ -9,17 +9,6 @@
 
 namespace {
 QAtomicInt instances;
-
-QSqlDatabase makeConnection(const QString& connectionName)
-{
-    QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
-    const DatabaseLogin login = DatabaseLogin::fromEnvironment();
-    connection.setUserName(login.user);
-    connection.setPassword(login.password);
-    // UTF8, so titles and paths in any language survive the round trip.
-    connection.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    return connection;
-}
 } // namespace
 
 ShowDatabase::ShowDatabase()
@@ -42,8 +31,8 @@ ShowDatabase::ShowDatabase()
     const int instance = instances.fetchAndAddRelaxed(1);
     m_readName = QStringLiteral("db#%1").arg(instance);
     m_writeName = QStringLiteral("dbs#%1").arg(instance);
-    m_db = makeConnection(m_readName);
-    m_dbs = makeConnection(m_writeName);
+    m_db = addShowConnection(m_readName);
+    m_dbs = addShowConnection(m_writeName);
 }
 
 ShowDatabase::~ShowDatabase()
@@ -80,6 +69,7 @@ void ShowDatabase::selectPlaylist(const QString& name)
                                    " ORDER BY \"ordine\" ASC"),
                     {name});
     m_playlistChosen = true;
+    m_playlistAsked = name;
 }
 
 void ShowDatabase::openRead()
@@ -90,6 +80,8 @@ void ShowDatabase::openRead()
     if (!m_db.open())
         throw DatabaseError(m_db.lastError());
     try {
+        // Before the rows: a change committed meanwhile then shows as a change still to read.
+        const QByteArray mark = changeMark(m_db);
         for (ReadDataset* dataset : readDatasets()) {
             // Reading every clip of the show only to throw them away is slow on a large show.
             if (dataset == &playlist && !m_playlistChosen) {
@@ -98,6 +90,8 @@ void ShowDatabase::openRead()
             }
             dataset->open(m_db);
         }
+        m_readMark = mark;
+        m_shownPlaylist = m_playlistAsked;
     } catch (...) {
         m_db.close();
         throw;
@@ -110,7 +104,20 @@ void ShowDatabase::refresh(int clipCode, const QString& playlistName, const QStr
     const QString playlistShown = playlistName.trimmed();
     selectPlaylist(playlistShown);
     openRead();
-    lista.locate("lista", playlistShown);
+    if (!lista.locate("lista", playlistShown) && !(lista.isEmpty() && playlistShown.isEmpty())) {
+        // Gone at another seat: where its clip is now (a rename), else the first playlist.
+        QSqlQuery query(m_db);
+        query.prepare(R"(select "lista" from "playlist" where "codice" = ?)");
+        query.addBindValue(clipCode);
+        if (!query.exec())
+            throw DatabaseError(query.lastError());
+        lista.first();
+        if (query.next())
+            lista.locate("lista", query.value(0));
+        selectPlaylist(lista.text("lista"));
+        playlist.open(m_db);
+        m_shownPlaylist = m_playlistAsked;
+    }
     playlist.locate("codice", clipCode);
     layoutdb1.locate("nome", stageName.trimmed());
     dbConn.locate("id", connectionId);
@@ -157,6 +164,38 @@ void ShowDatabase::closeWrite()
     for (WriteDataset* dataset : writeDatasets())
         dataset->close();
     m_dbs.close();
+}
+
+void ShowDatabase::holdRow(const QString& table, const QString& keyColumn, const QVariant& key,
+                           const QString& what)
+{
+    openWrite();
+    QSqlQuery query(m_dbs);
+    query.prepare(
+        QStringLiteral(R"(select "%1" from "%2" where "%1" = ? with lock)").arg(keyColumn, table));
+    query.addBindValue(key);
+    if (!query.exec())
+        throw DatabaseError(query.lastError());
+    if (!query.next())
+        throw ShowChanged::gone(what);
+}
+
+QByteArray ShowDatabase::changeMark(const QSqlDatabase& connection)
+{
+    static const QStringList tables = {"playlist",    "liste", "layout", "azioni",
+                                       "connessioni", "dmx",   "midi",   "sequencer"};
+    QStringList columns;
+    for (const QString& table : tables)
+        columns.append(
+            QStringLiteral(
+                R"((select count(*) || '/' || coalesce(sum(rdb$record_version), 0) from "%1"))")
+                .arg(table));
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.exec("select " + columns.join(" || ' ' || ") + " from rdb$database") ||
+        !query.next())
+        throw DatabaseError(query.lastError());
+    return query.value(0).toString().toLatin1();
 }
 
 int ShowDatabase::nextValue(Maximum maximum)

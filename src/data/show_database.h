@@ -26,6 +26,8 @@ public:
     // The clip query lists one playlist's clips; until one is chosen, openRead() takes the
     // first playlist. The name reaches the query as a parameter.
     void selectPlaylist(const QString& name);
+    // The playlist whose clips `playlist` holds, as last read.
+    QString shownPlaylist() const { return m_shownPlaylist; }
 
     // Opens `db` and then its datasets in the order the console needs them. Throws
     // DatabaseError (and leaves `db` closed, the datasets with the rows read last) when the
@@ -37,7 +39,9 @@ public:
     // Reopens the read side to show what has been committed, listing the clips of the
     // playlist `playlistName`, and puts the cursors back: on that playlist, on the clip of
     // `clipCode` (else the first clip), the stage named `stageName` (else the first stage),
-    // the action `actionId` and the connection `connectionId`. Throws DatabaseError.
+    // the action `actionId` and the connection `connectionId`. A playlist that is no longer
+    // in the show (renamed or deleted at another seat) gives way to the playlist that now
+    // holds the clip of `clipCode`, else to the first playlist. Throws DatabaseError.
     void refresh(int clipCode, const QString& playlistName, const QString& stageName, int actionId,
                  int connectionId);
 
@@ -60,6 +64,24 @@ public:
     // The maximum plus one, for a new row; an empty table gives 1. Runs on `dbs` inside the
     // write transaction.
     int nextValue(Maximum maximum);
+
+    // Within the write transaction: holds the row of `table` whose `keyColumn` is `key` until
+    // the commit, so that no other seat renames or deletes it meanwhile (another seat's change
+    // to it then waits for this write). Throws ShowChanged naming it by `what` (as in: the
+    // playlist "Gala") when it is no longer in the show.
+    void holdRow(const QString& table, const QString& keyColumn, const QVariant& key,
+                 const QString& what);
+    void holdRow(const WriteDataset& rows, const QVariant& key, const QString& what)
+    {
+        holdRow(rows.table(), rows.keyColumn(), key, what);
+    }
+
+    // A mark that changes with every committed change to the show's tables: per table its
+    // row count and the sum of its rows' record versions (the transaction that wrote each).
+    // A few milliseconds on a show of thousands of clips. Throws DatabaseError.
+    static QByteArray changeMark(const QSqlDatabase& connection);
+    // The mark read just before the read side was last read: the show as the console shows it.
+    QByteArray readMark() const { return m_readMark; }
 
     const QSqlDatabase& db() const { return m_db; }
     const QSqlDatabase& dbs() const { return m_dbs; }
@@ -93,4 +115,7 @@ private:
     QSqlDatabase m_dbs;
     bool m_inTransaction = false;
     bool m_playlistChosen = false;
+    QString m_playlistAsked;
+    QString m_shownPlaylist;
+    QByteArray m_readMark;
 };

@@ -1,5 +1,6 @@
 #include "data/write_operation.h"
 
+#include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_dataset.h"
 
@@ -32,15 +33,18 @@ WriteOperation::WriteOperation(ShowDatabase& database, Hooks hooks)
 {
 }
 
-bool WriteOperation::run(const QList<WriteDataset*>& datasets, const std::function<void()>& change,
-                         const std::function<void()>& refresh, bool pauseMeters)
+bool WriteOperation::run(const QString& notDone, const QList<WriteDataset*>& datasets,
+                         const std::function<void()>& change, const std::function<void()>& refresh,
+                         bool pauseMeters)
 {
     MetersPaused meters(pauseMeters ? m_hooks.setLevelMeters : std::function<void(bool)>());
-    const auto fail = [&](const QString& message) {
+    const auto fail = [&](const QString& reason, bool showChanged) {
         m_database.rollbackWrite();
         m_database.closeWrite();
         if (m_hooks.showError)
-            m_hooks.showError(message);
+            m_hooks.showError(notDone.isEmpty() ? reason : notDone + ": " + reason);
+        if (showChanged && m_hooks.readShowAgain)
+            m_hooks.readShowAgain();
         return false;
     };
     try {
@@ -52,8 +56,14 @@ bool WriteOperation::run(const QList<WriteDataset*>& datasets, const std::functi
             dataset->applyUpdates(m_database.dbs());
         m_database.commitWrite();
         m_database.closeWrite();
+    } catch (const ShowChanged& error) {
+        return fail(error.message(), true);
     } catch (const std::exception& error) {
-        return fail(QString::fromUtf8(error.what()));
+        const QString reason = QString::fromUtf8(error.what());
+        if (ShowChanged::isConflict(reason))
+            return fail(QStringLiteral("another seat changed the same rows at the same moment."),
+                        true);
+        return fail(reason, false);
     }
     try {
         if (refresh)
@@ -66,22 +76,23 @@ bool WriteOperation::run(const QList<WriteDataset*>& datasets, const std::functi
     return true;
 }
 
-bool WriteOperation::changeRow(WriteDataset& rows, const QString& key, const QVariant& value,
-                               const std::function<void()>& change,
+bool WriteOperation::changeRow(const QString& notDone, const QString& what, WriteDataset& rows,
+                               const QVariant& key, const std::function<void()>& change,
                                const std::function<void()>& refresh)
 {
-    rows.setFilter(QStringLiteral("\"%1\" = ?").arg(key), {value});
-    bool found = false;
-    const bool written = run(
-        {&rows},
+    rows.setFilter(QStringLiteral("\"%1\" = ?").arg(rows.keyColumn()), {key});
+    return run(
+        notDone, {&rows},
         [&] {
-            found = rows.locate(key, value);
-            if (found)
-                change();
+            if (!rows.locate(rows.keyColumn(), key))
+                throw ShowChanged::gone(what);
+            change();
         },
-        [&] {
-            if (found && refresh)
-                refresh();
-        });
-    return written && found;
+        refresh);
+}
+
+void WriteOperation::holdRow(const QString& table, const QString& keyColumn, const QVariant& key,
+                             const QString& what)
+{
+    m_database.holdRow(table, keyColumn, key, what);
 }

@@ -1,6 +1,7 @@
 #include "library/clip_adder.h"
 
 #include "channels/clip_columns.h"
+#include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "media/ff_decoder.h"
@@ -108,12 +109,21 @@ ClipAdder::Result ClipAdder::write(const QList<Probed>& probed, const QString& p
     for (const Probed& clip : probed)
         if (!clip.refusal.isEmpty())
             result.skipped.append(clip.refusal);
-    if (result.skipped.size() == probed.size())
+    const qsizetype found = probed.size() - result.skipped.size();
+    if (found == 0)
         return result;               // nothing to write
     m_database.p.setFilter("1 = 0"); // only the new rows
     result.written = m_write.run(
+        found == 1 ? QStringLiteral("The clip found was not added")
+                   : QStringLiteral("The %1 clips found were not added").arg(found),
         {&m_database.p},
         [&] {
+            // No clip without its playlist, also when another seat renames or deletes it.
+            if (playlist.isEmpty())
+                throw DatabaseError(
+                    QStringLiteral("there is no playlist to add them to: make one first."));
+            m_database.holdRow(m_database.listas, playlist,
+                               QStringLiteral("the playlist \"%1\"").arg(playlist));
             int ordine = m_database.nextValue(ShowDatabase::Maximum::ClipOrder);
             for (const Probed& probe : probed) {
                 if (!probe.refusal.isEmpty())

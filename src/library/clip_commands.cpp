@@ -1,6 +1,7 @@
 #include "library/clip_commands.h"
 
 #include "channels/clip_columns.h"
+#include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "library/playlists.h"
@@ -42,18 +43,27 @@ QList<std::pair<const char*, QVariant>> ClipCommands::neutralFilters() const
                                int(m_database.playlist.integer("h")));
 }
 
-bool ClipCommands::changeCurrent(const QList<std::pair<const char*, QVariant>>& values,
-                                 bool pauseMeters)
+QString ClipCommands::clipName() const
+{
+    return QStringLiteral("the clip \"%1\"").arg(m_database.playlist.text("titolo"));
+}
+
+bool ClipCommands::changeCurrent(const char* notDone,
+                                 const QList<std::pair<const char*, QVariant>>& values,
+                                 bool pauseMeters, const std::function<void()>& hold)
 {
     if (noClip())
         return false;
     const int clip = currentClip();
+    const QString clipGone = clipName();
     m_database.p.setFilter(R"("codice" = ?)", {clip});
     return m_write.run(
-        {&m_database.p},
+        QString::fromUtf8(notDone).arg(m_database.playlist.text("titolo")), {&m_database.p},
         [&] {
             if (!m_database.p.locate("codice", clip))
-                return;
+                throw ShowChanged::gone(clipGone);
+            if (hold)
+                hold();
             for (const auto& [column, value] : values)
                 m_database.p.setValue(column, value);
         },
@@ -75,10 +85,12 @@ void ClipCommands::deleteClip()
                          : clip;
     m_database.p.setFilter(R"("codice" = ?)", {clip});
     m_write.run(
-        {&m_database.p},
+        QStringLiteral("The clip \"%1\" was not deleted").arg(title), {&m_database.p},
         [&] {
-            if (m_database.p.locate("codice", clip))
-                m_database.p.remove();
+            // Gone already: deleted at another seat, nothing to say but that.
+            if (!m_database.p.locate("codice", clip))
+                throw ShowChanged::gone(QStringLiteral("the clip \"%1\"").arg(title));
+            m_database.p.remove();
         },
         [&] { refresh(next); });
 }
@@ -94,7 +106,14 @@ void ClipCommands::move(int step)
     const QVariant otherClip = clips.valueAt(other, "codice");
     m_database.p.setFilter(R"("codice" in (?, ?))", {clip, otherClip});
     m_write.run(
-        {&m_database.p}, [&] { m_database.p.swapValues("ordine", clip, otherClip); },
+        QStringLiteral("The clip \"%1\" was not moved").arg(clips.text("titolo")), {&m_database.p},
+        [&] {
+            m_database.holdRow(m_database.p, clip, clipName());
+            m_database.holdRow(
+                m_database.p, otherClip,
+                QStringLiteral("the clip \"%1\"").arg(clips.textAt(other, "titolo")));
+            m_database.p.swapValues("ordine", clip, otherClip);
+        },
         [&] { refresh(clip); });
 }
 
@@ -107,7 +126,7 @@ void ClipCommands::rename()
     if (!typed || *typed == title)
         return;
     const int clip = currentClip();
-    if (changeCurrent({{"titolo", *typed}}))
+    if (changeCurrent("The clip \"%1\" was not renamed", {{"titolo", *typed}}))
         emit clipRenamed(clip, *typed);
 }
 
@@ -124,10 +143,14 @@ void ClipCommands::duplicate(bool withFilters)
             values.append({column.name, clip.value(column.name)});
     if (!withFilters)
         values.append(neutralFilters());
+    const QString playlist = variantText(clip.value("lista"));
     m_database.p.setFilter("1 = 0"); // only the new row
     m_write.run(
+        QStringLiteral("The clip \"%1\" was not duplicated").arg(clip.text("titolo")),
         {&m_database.p},
         [&] {
+            m_database.holdRow(m_database.listas, playlist,
+                               QStringLiteral("the playlist \"%1\"").arg(playlist));
             m_database.p.append();
             m_database.p.setValue("ordine", m_database.nextValue(ShowDatabase::Maximum::ClipOrder));
             for (const auto& [column, value] : values)
@@ -143,12 +166,13 @@ void ClipCommands::relink()
     const auto file = m_host.chooseMediaFile();
     if (!file)
         return;
-    changeCurrent({{"file", *file}});
+    changeCurrent("The clip \"%1\" was not relinked", {{"file", *file}});
 }
 
 void ClipCommands::setEndStatus(int tag)
 {
-    changeCurrent({{"status", endStatus(tag)}}, false);
+    changeCurrent("The end status of the clip \"%1\" was not changed", {{"status", endStatus(tag)}},
+                  false);
 }
 
 void ClipCommands::setPlaylistEndStatus(int tag)
@@ -159,8 +183,11 @@ void ClipCommands::setPlaylistEndStatus(int tag)
     const int clip = currentClip();
     m_database.p.setFilter(R"("lista" = ?)", {playlist});
     m_write.run(
+        QStringLiteral("The end status of the clips of \"%1\" was not changed").arg(playlist),
         {&m_database.p},
         [&] {
+            m_database.holdRow(m_database.listas, playlist,
+                               QStringLiteral("the playlist \"%1\"").arg(playlist));
             WriteDataset& clips = m_database.p;
             for (int row = 0; row < clips.count(); ++row) {
                 clips.moveTo(row);
@@ -170,14 +197,14 @@ void ClipCommands::setPlaylistEndStatus(int tag)
         },
         [&] {
             m_host.AggiornaElementi(clip, playlist, m_host.onAirStageName(), 1, 1);
-            m_playlists.showSelected();
+            m_playlists.showCurrent();
         },
         false);
 }
 
 void ClipCommands::setAspect(const QString& aspect)
 {
-    changeCurrent({{"aspectratio", aspect}});
+    changeCurrent("The aspect of the clip \"%1\" was not changed", {{"aspectratio", aspect}});
 }
 
 void ClipCommands::resetFilters()
@@ -187,15 +214,16 @@ void ClipCommands::resetFilters()
     auto values = neutralFilters();
     values.append({"preview", 0});
     values.append({"deinterlace", 0});
-    changeCurrent(values);
+    changeCurrent("The filters of the clip \"%1\" were not reset", values);
 }
 
 void ClipCommands::setAutoloadStage(bool on)
 {
     if (noClip())
         return;
+    const char* const notDone = "The autoload stage of the clip \"%1\" was not set";
     if (!on) {
-        changeCurrent({{"monitor", 0}});
+        changeCurrent(notDone, {{"monitor", 0}});
         return;
     }
     const QString stage = m_database.playlist.text("nomelayout");
@@ -206,5 +234,8 @@ void ClipCommands::setAutoloadStage(bool on)
         m_host.showWarning(QStringLiteral("Stage %1 not found").arg(stage));
         return;
     }
-    changeCurrent({{"monitor", 1}});
+    changeCurrent(notDone, {{"monitor", 1}}, true, [&] {
+        m_database.holdRow(m_database.layoutdb, stage,
+                           QStringLiteral("the stage \"%1\"").arg(stage));
+    });
 }

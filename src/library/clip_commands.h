@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class Playlists;
 class PlaylistHost;
@@ -41,9 +42,13 @@ private:
     int currentClip() const;
     void refresh(int clip);
     void move(int step);
-    // Changes columns of the current clip in one write and refreshes on it.
-    bool changeCurrent(const QList<std::pair<const char*, QVariant>>& values,
-                       bool pauseMeters = true);
+    // Changes columns of the current clip in one write and refreshes on it; refused, with
+    // `notDone` said (%1 stands for the clip's title), when the clip or a row it comes to
+    // name (`hold`, run in the write) is no longer in the show.
+    bool changeCurrent(const char* notDone, const QList<std::pair<const char*, QVariant>>& values,
+                       bool pauseMeters = true, const std::function<void()>& hold = {});
+    // The current clip, as in: the clip "Intro".
+    QString clipName() const;
     QList<std::pair<const char*, QVariant>> neutralFilters() const;
 
     ShowDatabase& m_database;

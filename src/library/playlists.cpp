@@ -18,7 +18,7 @@ void refuseTakenName(const ShowDatabase& database, const QString& name)
     if (!query.exec() || !query.next())
         throw DatabaseError(query.lastError());
     if (query.value(0).toInt() > 0)
-        throw DatabaseError(QStringLiteral("A playlist named \"%1\" exists already.").arg(name));
+        throw DatabaseError(QStringLiteral("a playlist named \"%1\" exists already.").arg(name));
 }
 } // namespace
 
@@ -31,6 +31,11 @@ Playlists::Playlists(ShowDatabase& database, WriteOperation& write, PlaylistHost
 {
 }
 
+QString Playlists::current() const
+{
+    return m_database.shownPlaylist();
+}
+
 QString Playlists::selected() const
 {
     return m_database.lista.text("lista");
@@ -41,10 +46,9 @@ int Playlists::currentClip() const
     return int(m_database.playlist.integer("codice"));
 }
 
-void Playlists::setCurrent(const QString& name)
+void Playlists::showCurrent()
 {
-    m_current = name;
-    emit currentChanged(m_current, m_database.playlist.count());
+    emit currentChanged(current(), m_database.playlist.count());
 }
 
 void Playlists::refresh(int clip, const QString& playlist)
@@ -52,10 +56,15 @@ void Playlists::refresh(int clip, const QString& playlist)
     m_host.AggiornaElementi(clip, playlist, m_host.onAirStageName(), 1, 1);
 }
 
+void Playlists::holdPlaylist(const QString& name)
+{
+    m_database.holdRow(m_database.listas, name, QStringLiteral("the playlist \"%1\"").arg(name));
+}
+
 void Playlists::showFirst()
 {
     m_database.lista.first();
-    setCurrent(selected());
+    showCurrent();
 }
 
 void Playlists::select(int row)
@@ -65,15 +74,12 @@ void Playlists::select(int row)
     // Read again, not only its clips: another workstation may have changed the show, and a
     // connection lost with its server is made again.
     const QString name = selected();
-    if (m_host.AggiornaElementi(currentClip(), name, m_host.onAirStageName(),
-                                int(m_database.dbAzioni.integer("id")),
-                                int(m_database.dbConn.integer("id")))) {
-        setCurrent(name);
-        return;
-    }
-    // Not read: the console stays on the playlist whose clips it shows.
-    m_database.lista.locate("lista", m_current);
-    setCurrent(m_current);
+    if (!m_host.AggiornaElementi(currentClip(), name, m_host.onAirStageName(),
+                                 int(m_database.dbAzioni.integer("id")),
+                                 int(m_database.dbConn.integer("id"))))
+        // Not read: the console stays on the playlist whose clips it shows.
+        m_database.lista.locate("lista", current());
+    showCurrent();
 }
 
 void Playlists::setDestination(int row)
@@ -94,10 +100,10 @@ void Playlists::create()
 {
     const int clip = currentClip();
     const auto name = m_host.askText("Make a new playlist", {}, NameLength);
-    if (!name || name->isEmpty() || *name == m_current)
+    if (!name || name->isEmpty() || *name == current())
         return;
-    const bool created = m_write.run(
-        {&m_database.listas},
+    m_write.run(
+        QStringLiteral("The playlist \"%1\" was not made").arg(*name), {&m_database.listas},
         [&] {
             refuseTakenName(m_database, *name);
             m_database.listas.append();
@@ -107,8 +113,7 @@ void Playlists::create()
         },
         [&] { refresh(clip, *name); }, false);
     // A refused name leaves the console on the playlist it showed.
-    if (created)
-        setCurrent(*name);
+    showCurrent();
 }
 
 void Playlists::rename()
@@ -118,13 +123,15 @@ void Playlists::rename()
     const int clip = currentClip();
     const QString oldName = selected();
     const auto name = m_host.askText("Rename playlist", oldName, NameLength);
-    if (!name || name->isEmpty() || *name == m_current)
+    if (!name || name->isEmpty() || *name == current())
         return;
-    const QString shown = m_current == oldName ? *name : m_current;
+    const QString shown = current() == oldName ? *name : current();
     m_database.p.setFilter(R"("lista" = ?)", {oldName});
-    const bool renamed = m_write.run(
+    m_write.run(
+        QStringLiteral("The playlist \"%1\" was not renamed").arg(oldName),
         {&m_database.listas, &m_database.p},
         [&] {
+            holdPlaylist(oldName);
             if (*name != oldName)
                 refuseTakenName(m_database, *name);
             if (m_database.listas.locate("lista", oldName))
@@ -138,8 +145,7 @@ void Playlists::rename()
             }
         },
         [&] { refresh(clip, shown); });
-    if (renamed)
-        setCurrent(shown);
+    showCurrent();
 }
 
 void Playlists::remove()
@@ -159,9 +165,11 @@ void Playlists::remove()
         }
     }
     m_database.p.setFilter(R"("lista" = ?)", {name});
-    const bool removed = m_write.run(
+    m_write.run(
+        QStringLiteral("The playlist \"%1\" was not deleted").arg(name),
         {&m_database.listas, &m_database.p},
         [&] {
+            holdPlaylist(name);
             if (m_database.listas.locate("lista", name))
                 m_database.listas.remove();
             WriteDataset& clips = m_database.p;
@@ -172,8 +180,7 @@ void Playlists::remove()
             }
         },
         [&] { refresh(currentClip(), first); });
-    if (removed)
-        setCurrent(first);
+    showCurrent();
 }
 
 void Playlists::move(int step)
@@ -189,14 +196,20 @@ void Playlists::move(int step)
     const QVariant otherName = lists.valueAt(other, "lista");
     m_database.listas.setFilter(R"("lista" in (?, ?))", {name, otherName});
     m_write.run(
-        {&m_database.listas}, [&] { m_database.listas.swapValues("ordine", name, otherName); },
+        QStringLiteral("The playlist \"%1\" was not moved").arg(variantText(name)),
+        {&m_database.listas},
         [&] {
-            refresh(clip, m_current);
+            for (const QVariant& each : {name, otherName})
+                holdPlaylist(variantText(each));
+            m_database.listas.swapValues("ordine", name, otherName);
+        },
+        [&] {
+            refresh(clip, current());
             m_database.lista.locate("lista", name);
         },
         false);
     m_host.setLevelMeters(true);
-    emit currentChanged(m_current, m_database.playlist.count());
+    showCurrent();
 }
 
 void Playlists::moveClipToDestination()
@@ -205,22 +218,21 @@ void Playlists::moveClipToDestination()
         m_destination == m_database.playlist.text("lista"))
         return;
     const int clip = currentClip();
+    const QString title = m_database.playlist.text("titolo");
     const QVariant selectedName = m_database.lista.value("lista");
     m_database.p.setFilter(R"("codice" = ?)", {clip});
     m_write.run(
+        QStringLiteral("The clip \"%1\" was not moved to \"%2\"").arg(title, m_destination),
         {&m_database.p},
         [&] {
-            if (m_database.p.locate("codice", clip))
-                m_database.p.setValue("lista", m_destination);
+            holdPlaylist(m_destination);
+            if (!m_database.p.locate("codice", clip))
+                throw ShowChanged::gone(QStringLiteral("the clip \"%1\"").arg(title));
+            m_database.p.setValue("lista", m_destination);
         },
         [&] {
-            refresh(clip, m_current);
+            refresh(clip, current());
             m_database.lista.locate("lista", selectedName);
         });
-    setCurrent(m_current);
-}
-
-void Playlists::showSelected()
-{
-    setCurrent(selected());
+    showCurrent();
 }

@@ -41,7 +41,8 @@ public:
     Playlists(ShowDatabase& database, WriteOperation& write, PlaylistHost& host,
               QObject* parent = nullptr);
 
-    QString current() const { return m_current; }
+    // The playlist whose clips the console shows.
+    QString current() const;
     QString destination() const { return m_destination; }
     // The playlist under the cursor of `lista`, without trailing blanks.
     QString selected() const;
@@ -60,8 +61,8 @@ public:
     void moveDown() { move(+1); }
     // "Change Playlist": the current clip goes to the destination playlist.
     void moveClipToDestination();
-    // The playlist under the cursor of the buttons becomes the current one.
-    void showSelected();
+    // The clip grid and the labels show the current playlist again.
+    void showCurrent();
 
 signals:
     // The current playlist or its clips changed: the clip grid shows them again.
@@ -69,14 +70,14 @@ signals:
     void destinationChanged(const QString& name);
 
 private:
-    void setCurrent(const QString& name);
     int currentClip() const;
     void refresh(int clip, const QString& playlist);
+    // Within a write: the playlist stays as it is until the commit, or the write is refused.
+    void holdPlaylist(const QString& name);
     void move(int step);
 
     ShowDatabase& m_database;
     WriteOperation& m_write;
     PlaylistHost& m_host;
-    QString m_current;
     QString m_destination = NoDestination;
 };

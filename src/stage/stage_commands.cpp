@@ -1,5 +1,6 @@
 #include "stage/stage_commands.h"
 
+#include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "library/playlists.h"
@@ -44,7 +45,7 @@ void StageCommands::addStage()
     const int sy = m_stage.sy;
     m_database.layoutdb.setFilter("1 = 0"); // only the new row
     m_write.run(
-        {&m_database.layoutdb},
+        QStringLiteral("The stage \"%1\" was not made").arg(*name), {&m_database.layoutdb},
         [&] {
             WriteDataset& stages = m_database.layoutdb;
             stages.append();
@@ -93,10 +94,11 @@ void StageCommands::deleteStage()
         return;
     m_database.layoutdb.setFilter(R"("nome" = ?)", {name});
     m_write.run(
-        {&m_database.layoutdb},
+        QStringLiteral("The stage \"%1\" was not deleted").arg(name), {&m_database.layoutdb},
         [&] {
-            if (m_database.layoutdb.locate("nome", name))
-                m_database.layoutdb.remove();
+            if (!m_database.layoutdb.locate("nome", name))
+                throw ShowChanged::gone(QStringLiteral("the stage \"%1\"").arg(name));
+            m_database.layoutdb.remove();
         },
         [&] {
             // As at start-up: the first playlist, the first stage. The windows stay as they
@@ -121,27 +123,32 @@ void StageCommands::move(int step)
     const QVariant otherName = stages.valueAt(other, "nome");
     m_database.layoutdb.setFilter(R"("nome" in (?, ?))", {name, otherName});
     m_write.run(
-        {&m_database.layoutdb}, [&] { m_database.layoutdb.swapValues("ordine", name, otherName); },
+        QStringLiteral("The stage \"%1\" was not moved").arg(variantText(name)),
+        {&m_database.layoutdb},
+        [&] {
+            for (const QVariant& each : {name, otherName})
+                m_database.holdRow(m_database.layoutdb, each,
+                                   QStringLiteral("the stage \"%1\"").arg(variantText(each)));
+            m_database.layoutdb.swapValues("ordine", name, otherName);
+        },
         [&] { refresh(variantText(name)); });
 }
 
-bool StageCommands::saveToClip(int clipCode)
+bool StageCommands::saveToClip(int clipCode, const QString& title)
 {
     const QString stage = m_database.layoutdb1.text("nome");
-    bool found = false;
-    m_database.p.setFilter(R"("codice" = ?)", {clipCode});
-    m_write.run(
-        {&m_database.p},
+    WriteDataset& clip = m_database.p;
+    return m_write.changeRow(
+        QStringLiteral("The stage \"%1\" was not saved to the clip \"%2\"").arg(stage, title),
+        QStringLiteral("the clip \"%1\"").arg(title), clip, clipCode,
         [&] {
-            found = m_database.p.locate("codice", clipCode);
-            if (!found)
-                return;
-            m_database.p.setValue("nomelayout", stage);
-            m_database.p.setValue("changeA", m_controls.changeLayerA->isChecked() ? 1 : 0);
-            m_database.p.setValue("changeB", m_controls.changeLayerB->isChecked() ? 1 : 0);
-            m_database.p.setValue("changeBG", m_controls.changeBackground->isChecked() ? 1 : 0);
-            m_database.p.setValue("monitor", 1);
+            m_database.holdRow(m_database.layoutdb, stage,
+                               QStringLiteral("the stage \"%1\"").arg(stage));
+            clip.setValue("nomelayout", stage);
+            clip.setValue("changeA", m_controls.changeLayerA->isChecked() ? 1 : 0);
+            clip.setValue("changeB", m_controls.changeLayerB->isChecked() ? 1 : 0);
+            clip.setValue("changeBG", m_controls.changeBackground->isChecked() ? 1 : 0);
+            clip.setValue("monitor", 1);
         },
         [&] { refresh(m_stage.nome); });
-    return found;
 }

@@ -30,7 +30,7 @@ public:
     void moveUp() { move(-1); }
     void moveDown() { move(+1); }
     // Writes into the clip of that "codice"; true when it was found and written.
-    bool saveToClip(int clipCode);
+    bool saveToClip(int clipCode, const QString& title);
 
 private:
     void move(int step);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 class DatasetModel : public QAbstractTableModel {
@@ -124,8 +125,11 @@ DatasetGrid::DatasetGrid(const QString& name, ReadDataset& dataset,
 
 void DatasetGrid::reload()
 {
+    // The rows read again stay where the operator scrolled them.
+    const int scrolled = verticalScrollBar()->value();
     m_reloading = true;
     m_model->reset();
+    verticalScrollBar()->setValue(scrolled);
     m_reloading = false;
     showCursor();
 }

@@ -322,10 +322,17 @@ private slots:
         QVERIFY(show.child<QLabel>("savedB")->isVisible());
         QVERIFY(!show.child<QLabel>("savedA")->isVisible());
 
-        // The clip deleted meanwhile: nothing is written, nothing is said to be saved.
+        // The clip deleted meanwhile: nothing is written, and the operator is told so.
         QTRY_VERIFY_WITH_TIMEOUT(!show.child<QLabel>("savedB")->isVisible(), 3000);
         show.fixture.exec(R"(delete from "playlist" where "codice" = ?)", {clips[1]});
+        ModalAnswers answers;
+        answers.button("OK");
         show.click("btnSaveClipB");
+        QCOMPARE(answers.seen.size(), 1);
+        QVERIFY2(answers.seen.first().endsWith(
+                     "was not saved: the clip \"" + show.child<ChannelPanel>("panelB")->title() +
+                     "\" is no longer in the show (changed at another seat)."),
+                 qPrintable(answers.seen.first()));
         QVERIFY(!show.child<QLabel>("savedB")->isVisible());
         QVERIFY(show.main->levelMetersOn());
     }

@@ -23,7 +23,7 @@ struct OpenShow {
     // A write that refreshes the read side after its commit.
     bool write(const QList<WriteDataset*>& datasets, const std::function<void()>& change)
     {
-        return operation.run(datasets, change, [this] {
+        return operation.run("The change was not saved", datasets, change, [this] {
             ++refreshes;
             database.openRead();
         });

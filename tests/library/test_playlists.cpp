@@ -174,20 +174,24 @@ private slots:
     void aTakenNameIsRefusedInWords_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("create") << "Library/Playlists/Create new";
-        QTest::newRow("rename") << "Library/Playlists/Rename";
+        QTest::addColumn<QString>("notDone");
+        QTest::newRow("create") << "Library/Playlists/Create new"
+                                << "The playlist \"Encore\" was not made";
+        QTest::newRow("rename") << "Library/Playlists/Rename"
+                                << "The playlist \"Show\" was not renamed";
     }
 
     void aTakenNameIsRefusedInWords()
     {
         QFETCH(QString, entry);
+        QFETCH(QString, notDone);
         Show show;
         ModalAnswers answers;
         answers.text("Encore");
         answers.button("OK");
         show.trigger(qPrintable(entry));
         QCOMPARE(answers.seen.size(), 2);
-        QCOMPARE(answers.seen.at(1), QString("A playlist named \"Encore\" exists already."));
+        QCOMPARE(answers.seen.at(1), notDone + ": a playlist named \"Encore\" exists already.");
         QCOMPARE(show.scalar(R"(select count(*) from "liste")").toInt(), 3);
         QCOMPARE(show.playlists(), QStringList({"Show", "Show 2", "Encore"}));
         QCOMPARE(show.label("nome"), QString("Show"));

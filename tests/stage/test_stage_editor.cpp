@@ -227,8 +227,9 @@ private slots:
         answers.button("OK");
         e.part<QPushButton>("btnSaveStage")->click();
         QCOMPARE(answers.seen.size(), 1);
-        QVERIFY2(answers.seen.first().contains("no longer in the stage list"),
-                 qPrintable(answers.seen.first()));
+        QCOMPARE(answers.seen.first(),
+                 QString("The stage \"Main\" was not saved: the stage \"Main\" is no longer in "
+                         "the show (changed at another seat)."));
     }
 
     void realTimeModeOnlyForTheStageOnAir()
