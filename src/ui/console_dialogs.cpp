@@ -4,6 +4,7 @@
 #include "ui/connection_dialog.h"
 #include "ui/text_prompt.h"
 
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -54,6 +55,11 @@ ConsoleDialogs::ConsoleDialogs(QWidget* console)
     m_apri->setSizeGripEnabled(true);
     m_apri->setNameFilters(nameFilters(MediaFilter));
     m_apri->selectNameFilter(m_apri->nameFilters().first());
+    // Typed names are completed in the field itself, never in a list: the dialog reads the
+    // folder on a thread of its own, and a list popped up when that read ended after the
+    // dialog closed stayed over the console and took the operator's next click.
+    for (QCompleter* completer : m_apri->findChildren<QCompleter*>())
+        completer->setCompletionMode(QCompleter::InlineCompletion);
 }
 
 void ConsoleDialogs::attach(TextPrompt* prompt, ActionDialog* action, ConnectionDialog* connection)

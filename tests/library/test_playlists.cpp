@@ -1,13 +1,17 @@
 #include "core/console.h"
 #include "core/main_menu.h"
 #include "core/main_window.h"
+#include "media/test_media.h"
 #include "support/modal_answers.h"
 #include "support/started_console.h"
 #include "ui/dataset_grid.h"
 #include "ui/text_prompt.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCompleter>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -89,6 +93,29 @@ private slots:
         QCOMPARE(show.label("tot1"), QString("1"));
         QCOMPARE(show.clipTitles(), QStringList({"Bow"}));
         QCOMPARE(show.label("destinazione"), QString("-")); // unchanged by a click
+    }
+
+    void theFirstClickAfterAddingClipsShowsAnotherPlaylist()
+    {
+        Show show;
+        ModalAnswers answers;
+        answers.text(media("clip_6s.mp4"));
+        show.trigger("Library/Add clip");
+        QCOMPARE(show.clipTitles(), QStringList({"Opening", "Finale", "clip_6s"}));
+        // The file dialog completes typed names from a folder it reads on a thread of its
+        // own; that read may end after the dialog closed, and completes the name then.
+        auto* dialog = show.main->findChild<QFileDialog*>("apri");
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        field->setText("clip_6");
+        field->completer()->complete();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        // One click, through the window as the operator's pointer comes.
+        DatasetGrid* buttons = show.grid("sceltalista");
+        const QPoint at = buttons->viewport()->mapTo(
+            show.main, buttons->visualRect(buttons->model()->index(2, 0)).center());
+        QTest::mouseClick(show.main->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(show.label("nome"), QString("Encore"));
     }
 
     void doubleClicksSetAndClearTheDestination()
