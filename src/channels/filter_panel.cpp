@@ -108,6 +108,10 @@ FilterPanel::Axis FilterPanel::makeAxis(QWidget* parent, const char* barName,
     bar->setMinimumHeight(90);
     auto* number = named<QSpinBox>(numberName, parent);
     number->setRange(lowest, highest);
+    // The bar above steps it: without arrows, thirteen numbers of a 4096-pixel picture fit
+    // beside each other on the console.
+    number->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    number->setAlignment(Qt::AlignCenter);
     return {bar, number};
 }
 
@@ -153,16 +157,25 @@ QWidget* FilterPanel::buildGeometry()
     perspectiveLayout->addLayout(makeButtons(m_perspective, page, "btnPerspective",
                                              "btnPerspectivePreview", "btnPerspectiveReset",
                                              "btnPerspectiveApply"));
+    // Each corner's caption stands over its two axes, x and y.
     auto* cornerAxes = new QHBoxLayout;
     const char* cornerCaptions[4] = {"Top L", "Top R", "Bottom L", "Bottom R"};
-    for (int i = 0; i < 8; ++i) {
-        const QByteArray bar = (i % 2 ? "y" : "x") + QByteArray::number(i / 2);
-        const QByteArray number = "t" + bar;
-        m_corners[i] = makeAxis(page, bar.constData(), number.constData(), 0, 0);
-        cornerAxes->addWidget(
-            axisColumn(QStringLiteral("%1 %2").arg(cornerCaptions[i / 2], i % 2 ? "y" : "x"),
-                       m_corners[i].bar, m_corners[i].number, perspective));
-        m_perspective.controls << m_corners[i].bar << m_corners[i].number;
+    for (int corner = 0; corner < 4; ++corner) {
+        auto* pair = new QVBoxLayout;
+        auto* caption = new QLabel(cornerCaptions[corner], perspective);
+        caption->setAlignment(Qt::AlignCenter);
+        pair->addWidget(caption);
+        auto* axes = new QHBoxLayout;
+        for (const char* axis : {"x", "y"}) {
+            const int i = corner * 2 + (axis[0] == 'y');
+            const QByteArray bar = axis + QByteArray::number(corner);
+            const QByteArray number = "t" + bar;
+            m_corners[i] = makeAxis(page, bar.constData(), number.constData(), 0, 0);
+            axes->addWidget(axisColumn(axis, m_corners[i].bar, m_corners[i].number, perspective));
+            m_perspective.controls << m_corners[i].bar << m_corners[i].number;
+        }
+        pair->addLayout(axes, 1);
+        cornerAxes->addLayout(pair);
     }
     perspectiveLayout->addLayout(cornerAxes);
 
@@ -181,11 +194,18 @@ QWidget* FilterPanel::buildGeometry()
 
     auto* rotation = new QGroupBox("Rotation", page);
     auto* rotationLayout = new QVBoxLayout(rotation);
-    rotationLayout->addLayout(
-        makeButtons(m_rotation, page, "btnRotation", nullptr, "btnRotationReset", nullptr));
+    QHBoxLayout* rotationButtons =
+        makeButtons(m_rotation, page, "btnRotation", nullptr, "btnRotationReset", nullptr);
+    rotationButtons->setDirection(QBoxLayout::TopToBottom); // a narrow column beside the others
+    rotationLayout->addLayout(rotationButtons);
     m_angle = makeAxis(page, "changeRotation", "rotateValue", 0, MaxDegrees);
     m_angle.bar->setValue(MaxDegrees);
-    rotationLayout->addWidget(axisColumn("Degrees", m_angle.bar, m_angle.number, rotation));
+    // The filter turns the picture by the angle times π every second: the number is a speed.
+    rotationLayout->addWidget(
+        axisColumn(QStringLiteral("Speed\n×π °/s"), m_angle.bar, m_angle.number, rotation));
+    m_angle.number->setToolTip(
+        QStringLiteral("Turning speed: the picture turns this many times π degrees a second "
+                       "(45 turns about 141° a second)."));
     m_rotation.controls << m_angle.bar << m_angle.number;
 
     auto* layout = new QGridLayout(page);
@@ -200,28 +220,31 @@ QWidget* FilterPanel::buildColors()
 {
     auto* page = new QWidget;
     auto* colour = new QGroupBox("Color balance", page);
-    auto* grid = new QGridLayout(colour);
-    grid->addLayout(
-        makeButtons(m_colour, colour, "btnColor", nullptr, "btnColorReset", "btnColorApply"), 0, 0,
-        1, 4);
+    auto* layout = new QVBoxLayout(colour);
+    layout->addLayout(
+        makeButtons(m_colour, colour, "btnColor", nullptr, "btnColorReset", "btnColorApply"));
+    // Shadows, midtones and highlights side by side, each with its R, G, B and the colour.
+    auto* ranges = new QHBoxLayout;
     const char* rows[3][2] = {{"s", "Shadows"}, {"m", "Midtones"}, {"h", "Highlights"}};
     const char* swatchNames[3] = {"shadowfill", "midtonefill", "highlightfill"};
     for (int row = 0; row < 3; ++row) {
+        auto* range = new QGroupBox(rows[row][1], colour);
+        auto* axes = new QHBoxLayout(range);
         for (int i = 0; i < 3; ++i) {
             const QByteArray bar = QByteArray("rgb").mid(i, 1) + rows[row][0];
             const Axis axis = makeAxis(colour, bar.constData(), (bar + "t").constData(), -100, 100);
             m_balance[row * 3 + i] = axis;
-            grid->addWidget(axisColumn(QString(QChar("RGB"[i])) + " " + rows[row][1], axis.bar,
-                                       axis.number, colour),
-                            row + 1, i);
+            axes->addWidget(axisColumn(QString(QChar("RGB"[i])), axis.bar, axis.number, range));
             m_colour.controls << axis.bar << axis.number;
         }
-        m_swatches[row] = namedLabel(swatchNames[row], {}, colour);
+        m_swatches[row] = namedLabel(swatchNames[row], {}, range);
         m_swatches[row]->setFixedSize(40, 40);
-        grid->addWidget(m_swatches[row], row + 1, 3);
+        axes->addWidget(m_swatches[row], 0, Qt::AlignVCenter);
+        ranges->addWidget(range);
     }
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(colour);
+    layout->addLayout(ranges, 1);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(colour);
     return page;
 }
 

@@ -72,6 +72,9 @@
 #include <algorithm>
 
 namespace {
+// What a window manager's title bar and frame take beside the console on a screen.
+constexpr int TitleBarRoom = 40;
+
 QString localIPv4Address()
 {
     for (const QHostAddress& address : QNetworkInterface::allAddresses())
@@ -176,8 +179,17 @@ void MainWindow::buildConsole()
     m_playlists = new Playlists(m_database, m_write, *this, this);
     m_clipCommands = new ClipCommands(m_database, m_write, *this, *m_playlists, this);
 
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The console fits a 1920x1080 screen less a desktop panel; under a larger desktop scaling
+    // it scrolls rather than reach past the screen.
+    auto* central = new QWidget;
+    auto* area = new QScrollArea(this);
+    area->setObjectName("console");
+    area->setWidget(central);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(area);
+    statusBar(); // there from the start: a first message does not make the window taller
 
     m_panels[0] = new ChannelPanel(1, central);
     m_panels[1] = new ChannelPanel(2, central);
@@ -305,7 +317,7 @@ void MainWindow::buildConsole()
             &ChannelMixer::stageApplied);
     buildAutomation();
 
-    auto* left = new QVBoxLayout;
+    auto* left = m_leftColumn = new QVBoxLayout;
     auto* transportRow = new QHBoxLayout;
     transportRow->addWidget(m_transport, 1);
     transportRow->addWidget(m_playlistButtons);
@@ -559,25 +571,29 @@ std::optional<std::pair<QString, QString>> MainWindow::askAction(const QString& 
     return m_dialogs->askAction(name, script);
 }
 
+void MainWindow::setFullScreenMode(bool full)
+{
+    if (full != m_fullScreen) {
+        m_fullScreen = full;
+        // Full screen, the playlist buttons and the action pad show as many rows as the
+        // screen's height holds beside the rest; windowed, six and three.
+        m_playlistButtons->setFullScreen(full);
+        m_leftColumn->setStretch(0, full ? 1 : 0);
+        if (m_pad)
+            m_pad->setFullScreen(full);
+        full ? showFullScreen() : showNormal();
+    }
+    m_library->clipGrid()->setFocus();
+}
+
 void MainWindow::wireMenus()
 {
     connect(m_menu->closeQuillon(), &QAction::triggered, this, &QWidget::close);
     // Console modes: each ignores a click on the mode already chosen.
-    // Full screen, the playlist buttons fill the height of the lower-right pages.
-    connect(m_menu->action("Options/Interface/Fullscreen mode"), &QAction::triggered, this, [this] {
-        if (!isFullScreen()) {
-            showFullScreen();
-            m_playlistButtons->setVisibleRows(m_pagina->height() / PlaylistButtons::RowHeight);
-        }
-        m_library->clipGrid()->setFocus();
-    });
-    connect(m_menu->action("Options/Interface/Windowed mode"), &QAction::triggered, this, [this] {
-        if (isFullScreen()) {
-            showNormal();
-            m_playlistButtons->setVisibleRows(PlaylistButtons::VisibleRows);
-        }
-        m_library->clipGrid()->setFocus();
-    });
+    connect(m_menu->action("Options/Interface/Fullscreen mode"), &QAction::triggered, this,
+            [this] { setFullScreenMode(true); });
+    connect(m_menu->action("Options/Interface/Windowed mode"), &QAction::triggered, this,
+            [this] { setFullScreenMode(false); });
     connect(m_menu->action("Stage/Add a Stage"), &QAction::triggered, m_stageCommands,
             &StageCommands::addStage);
     connect(m_menu->action("Stage/Delete Stage"), &QAction::triggered, m_stageCommands,
@@ -1072,13 +1088,17 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
          {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(windows.fAzioni)}) {
         if (!window)
             continue;
+        // The page shows when its tab is chosen: shown now, it would lie under the others.
         m_pagina->addTab(window, window->windowTitle().trimmed());
-        window->show();
     }
-    // Centred on the primary screen, as large as a console wants to be.
+    // Centred on the primary screen, as large as a console wants to be and leaving room for
+    // the window's title bar.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    resize(std::min(1800, screen.width()), std::min(1000, screen.height()));
-    move(screen.center() - rect().center());
+    const QSize console =
+        static_cast<QScrollArea*>(centralWidget())->widget()->minimumSizeHint() +
+        QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(QSize(1880, 1000).expandedTo(console).boundedTo(screen.size() - QSize(0, TitleBarRoom)));
+    move(screen.center() - rect().center() - QPoint(0, TitleBarRoom / 2));
     show();
     lower();
 }

@@ -48,6 +48,7 @@ class PlaylistButtons;
 class PreferencesPage;
 class QFileDialog;
 class QTabWidget;
+class QVBoxLayout;
 class StagePage;
 class StageEditor;
 class VideoLoopRender;
@@ -208,6 +209,8 @@ private:
     void addClipsFromDialog();
     void openCacheVideoFolder();
     void wireMenus();
+    // "Fullscreen mode" (true) or "Windowed mode".
+    void setFullScreenMode(bool full);
     void selectLayer(int channel);
     void showClips();
     // Shows the reopened playlists, stages, connections and actions.
@@ -272,7 +275,9 @@ private:
     TransportBar* m_transport = nullptr;
     PlaylistButtons* m_playlistButtons = nullptr;
     LibraryPages* m_library = nullptr;
-    QTabWidget* m_pagina = nullptr; // lower right: Stage, Live Video, ...
+    QTabWidget* m_pagina = nullptr;      // lower right: Stage, Live Video, ...
+    bool m_fullScreen = false;           // "Fullscreen mode" chosen
+    QVBoxLayout* m_leftColumn = nullptr; // lower left: transport and playlists over the library
     StagePage* m_stagePage = nullptr;
     TestPatternPage* m_testPatterns = nullptr;
     StageEditor* m_stageEditor = nullptr;

@@ -18,7 +18,7 @@ PlaylistButtons::PlaylistButtons(ShowDatabase& database, Playlists& playlists, Q
     m_grid->horizontalHeader()->hide();
     m_grid->setShowGrid(false);
     m_grid->setRowHeight(RowHeight);
-    setVisibleRows(VisibleRows);
+    setFullScreen(false);
     m_grid->setStyleSheet("QTableView#sceltalista::item { border: 1px solid #55595f;"
                           " border-radius: 3px; margin: 2px; background: #3a3d42; }"
                           "QTableView#sceltalista::item:selected { background: #2f7dd1; }");
@@ -52,7 +52,9 @@ PlaylistButtons::PlaylistButtons(ShowDatabase& database, Playlists& playlists, Q
     layout->addWidget(m_grid);
 }
 
-void PlaylistButtons::setVisibleRows(int rows)
+void PlaylistButtons::setFullScreen(bool full)
 {
-    m_grid->setFixedHeight(RowHeight * rows + 2 * m_grid->frameWidth());
+    const int windowed = RowHeight * VisibleRows + 2 * m_grid->frameWidth();
+    m_grid->setMinimumHeight(windowed);
+    m_grid->setMaximumHeight(full ? QWIDGETSIZE_MAX : windowed);
 }

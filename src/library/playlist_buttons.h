@@ -19,8 +19,9 @@ public:
     PlaylistButtons(ShowDatabase& database, Playlists& playlists, QWidget* parent = nullptr);
 
     DatasetGrid* grid() const { return m_grid; }
-    // How many buttons show at a time (the column's height).
-    void setVisibleRows(int rows);
+    // Windowed, six buttons show at a time; full screen, the column takes the height its
+    // place on the console has, a button every 40 pixels.
+    void setFullScreen(bool full);
     MenuTree* menu() const { return m_menu; }
 
 private:

@@ -84,6 +84,10 @@ void StageController::stageActive(bool pressed)
 {
     putSelectedOnAir();
     CreaLayout(pressed);
+    // The console comes to the front over the windows just shown.
+    QWidget* console = m_controls.stageActive->window();
+    console->raise();
+    console->activateWindow();
 }
 
 void StageController::take()

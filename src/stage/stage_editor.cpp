@@ -168,7 +168,9 @@ StageEditor::StageEditor(CurrentStage& stage, SettingsFiles settings, DisplayScr
     setObjectName("layersetup");
     setWindowTitle("STAGE SETUP");
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Above the output windows, which stay above everything else, while it is open.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
     setStyleSheet("QDialog#layersetup { background: #535353; }");
     resize(1117, 613);
     for (auto& layer : m_layers)
@@ -205,7 +207,7 @@ StageEditor::StageEditor(CurrentStage& stage, SettingsFiles settings, DisplayScr
     for (QPushButton* b : {apply, applyExit, save, exportButton, importButton, m_realTime, exit})
         top->addWidget(b);
     layout->addLayout(top);
-    connect(apply, &QPushButton::clicked, this, [this] { m_host.apply(); });
+    connect(apply, &QPushButton::clicked, this, &StageEditor::applyStage);
     connect(applyExit, &QPushButton::clicked, this, [this] {
         m_host.apply();
         accept();
@@ -1002,7 +1004,14 @@ bool StageEditor::handleEvent(int handle, QEvent* event)
 void StageEditor::changed()
 {
     if (m_realTime->isChecked() && m_ready)
-        m_host.apply();
+        applyStage();
+}
+
+void StageEditor::applyStage()
+{
+    m_host.apply();
+    // The layers just placed are raised; on one screen they would cover the editor.
+    raise();
 }
 
 void StageEditor::onePlayer(bool on)

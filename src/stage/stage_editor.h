@@ -77,6 +77,8 @@ private:
     // no size.
     void sizeFromPanel(int index);
     void changed(); // in "REAL TIME MODE" the stage goes on the windows
+    // "APPLY": the stage on the output windows, the editor kept above them.
+    void applyStage();
     void onePlayer(bool on);
     void showBackground();
     void takePicture(const QString& path);

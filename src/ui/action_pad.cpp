@@ -21,8 +21,13 @@ ActionPad::ActionPad(ReadDataset& actions, QWidget* parent)
     setWidget(m_tiles);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    // Three rows of tiles when the console is in a window.
-    setMinimumHeight(3 * TileHeight);
+    setFullScreen(false);
+}
+
+void ActionPad::setFullScreen(bool full)
+{
+    setMinimumHeight(WindowedRows * TileHeight);
+    setMaximumHeight(full ? QWIDGETSIZE_MAX : WindowedRows * TileHeight);
 }
 
 void ActionPad::reload()

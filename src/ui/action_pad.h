@@ -14,9 +14,12 @@ public:
     static constexpr int Columns = 5;
     static constexpr int TileWidth = 165;
     static constexpr int TileHeight = 72;
+    static constexpr int WindowedRows = 3;
 
     ActionPad(ReadDataset& actions, QWidget* parent = nullptr);
 
+    // Windowed, three rows of tiles show; full screen, as many as the page's height holds.
+    void setFullScreen(bool full);
     // Shows the actions as they were read last.
     void reload();
     // The tile of the action with this id; null when there is none.

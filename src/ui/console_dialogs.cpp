@@ -71,8 +71,10 @@ void ConsoleDialogs::attach(TextPrompt* prompt, ActionDialog* action, Connection
 
 bool ConsoleDialogs::askYesNo(const QString& question)
 {
-    return QMessageBox::question(m_console, caption(), question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Every question confirms what cannot be undone (a delete, closing on air): Enter and
+    // Escape answer "No".
+    return QMessageBox::question(m_console, caption(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ConsoleDialogs::warning(const QString& text)

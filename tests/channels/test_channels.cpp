@@ -1014,7 +1014,7 @@ private slots:
     void closingWhileClipsAreOnAir_data()
     {
         QTest::addColumn<QString>("onAir");  // what Player B shows: "", "paused", "looping"
-        QTest::addColumn<QString>("answer"); // to the question, if asked
+        QTest::addColumn<QString>("answer"); // to the question, if asked: a button or a key
         QTest::addColumn<bool>("bySignal");
         QTest::addColumn<bool>("closed");
         QTest::newRow("nothing on air: at once") << ""
@@ -1023,6 +1023,11 @@ private slots:
                                            << "No" << false << false;
         QTest::newRow("paused, closed") << "paused"
                                         << "Yes" << false << true;
+        // One key by mistake never ends the show.
+        QTest::newRow("paused, Enter keeps it open") << "paused"
+                                                     << "Enter" << false << false;
+        QTest::newRow("paused, Escape keeps it open") << "paused"
+                                                      << "Escape" << false << false;
         // A looping clip, after its first end: on air all the same.
         QTest::newRow("looping, kept open") << "looping"
                                             << "No" << false << false;
@@ -1050,7 +1055,9 @@ private slots:
                                      5000);
         }
         ModalAnswers answers;
-        if (!answer.isEmpty())
+        if (answer == "Enter" || answer == "Escape")
+            answers.key(answer == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+        else if (!answer.isEmpty())
             answers.button(answer);
         if (bySignal)
             show.main->closeWithoutAsking();

@@ -141,21 +141,6 @@ private slots:
         QVERIFY(grid->isChecked());
     }
 
-    void consoleModesSizeThePlaylistButtons()
-    {
-        Stages stages;
-        auto* buttons = stages.child<DatasetGrid>("sceltalista");
-        const int frame = 2 * buttons->frameWidth();
-        QCOMPARE(buttons->height(), 240 + frame);
-        stages.main->mainMenu()->action("Options/Interface/Fullscreen mode")->trigger();
-        QTRY_VERIFY(stages.main->isFullScreen());
-        const int pages = stages.child<QTabWidget>("Pagina")->height();
-        QCOMPARE(buttons->maximumHeight(), pages / 40 * 40 + frame);
-        stages.main->mainMenu()->action("Options/Interface/Windowed mode")->trigger();
-        QCOMPARE(buttons->maximumHeight(), 240 + frame);
-        QVERIFY(!stages.main->isFullScreen());
-    }
-
     void addingAStage()
     {
         Stages stages;

@@ -22,7 +22,12 @@ void ModalAnswers::answer()
         return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         seen.append(box->text());
-        const QString wanted = m_answers.isEmpty() ? QString("OK") : m_answers.dequeue().button;
+        const Answer next = m_answers.isEmpty() ? Answer{"OK"} : m_answers.dequeue();
+        if (next.key) {
+            QTest::keyClick(box, *next.key);
+            return;
+        }
+        const QString& wanted = next.button;
         for (QAbstractButton* button : box->buttons()) {
             if (button->text().remove('&') == wanted) {
                 button->click();

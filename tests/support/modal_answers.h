@@ -14,6 +14,8 @@ public:
 
     // The next message box is answered with this button text ("OK", "Yes", "No").
     void button(const QString& caption) { m_answers.enqueue({caption, std::nullopt}); }
+    // The next message box gets this key, as the operator presses Enter or Escape.
+    void key(Qt::Key pressed) { m_answers.enqueue({{}, std::nullopt, pressed}); }
     // The next text prompt gets this text and Enter, the next file dialog this file and
     // Open; nullopt cancels either.
     void text(const std::optional<QString>& typed) { m_answers.enqueue({{}, typed}); }
@@ -25,6 +27,7 @@ private:
     struct Answer {
         QString button;
         std::optional<QString> text;
+        std::optional<Qt::Key> key;
     };
     QQueue<Answer> m_answers;
 };
