@@ -67,6 +67,13 @@ void attachPopup(QWidget* grid, MenuTree* menu)
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid, &QWidget::customContextMenuRequested, grid,
                      [grid, menu](QPoint at) { menu->menu({})->popup(grid->mapToGlobal(at)); });
+    // A pop-up menu belongs to no window until it opens: its keys work through the grid, on
+    // the row under the grid's cursor, as the menu shows them.
+    for (const QString& path : menu->paths()) {
+        QAction* action = menu->action(path);
+        if (!action->shortcut().isEmpty())
+            grid->addAction(action);
+    }
 }
 
 LibraryPages::LibraryPages(ShowDatabase& database, QWidget* parent)

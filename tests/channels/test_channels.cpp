@@ -576,6 +576,34 @@ private slots:
         QTRY_VERIFY(show.player(1)->CurrentPTS() < 1500000);
     }
 
+    void aClickOnTheBarSeeksThere_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("paused") << false;
+        QTest::newRow("playing") << true;
+    }
+    void aClickOnTheBarSeeksThere()
+    {
+        QFETCH(bool, playing);
+        Show show;
+        const int clip = show.add(media("clip_6s.mp4"));
+        QList<int64_t>* positions = show.recordPositions(1);
+        show.load(1, clip, playing);
+        PositionBar* bar = show.panel(1)->positionBar();
+        QTRY_COMPARE(show.label("pausedA"), QString(playing ? "PLAYING" : "PAUSED"));
+        QTRY_VERIFY(bar->maximum() > 0);
+        const int64_t before = show.player(1)->CurrentPTS();
+        // Three quarters along the groove, far from the thumb near the start.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+        QVERIFY(std::abs(bar->value() - bar->maximum() * 3 / 4) < bar->maximum() / 20);
+        const int64_t sought = show.main->state().clipSettings[1].FDuration * 3 / 4;
+        QTRY_VERIFY(show.player(1)->CurrentPTS() >= sought - 500000);
+        // It went there at once: nothing between where it was and there was played.
+        for (const int64_t pts : *positions)
+            QVERIFY2(pts <= before + 500000 || pts >= sought - 500000,
+                     qPrintable(QString::number(pts)));
+    }
+
     void previewClickSelectsItsChannel()
     {
         Show show;

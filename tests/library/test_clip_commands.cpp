@@ -208,6 +208,30 @@ private slots:
         QCOMPARE(library.column(1, "aspectratio").toString().trimmed(), QString("2.35:1"));
     }
 
+    void endActionKeysSetTheSelectedClip_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << "LAST FRAME";
+        QTest::newRow("Ctrl+2") << int(Qt::Key_2) << "LOOP";
+        QTest::newRow("Ctrl+3") << int(Qt::Key_3) << "BLACK";
+        QTest::newRow("Ctrl+4") << int(Qt::Key_4) << "NEXT CLIP";
+    }
+    void endActionKeysSetTheSelectedClip()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, status);
+        Library library;
+        library.fixture.exec(R"(update "playlist" set "status" = 'NONE')");
+        QVERIFY(QTest::qWaitForWindowActive(library.main));
+        library.selectClip(1);
+        auto* grid = library.child<DatasetGrid>("elencoClip");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(library.column(2, "status").toString().trimmed(), status);
+        QCOMPARE(library.column(1, "status").toString().trimmed(), QString("NONE"));
+    }
+
     void aWholePlaylistGetsOneEndStatus()
     {
         Library library;
