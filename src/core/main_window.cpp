@@ -796,6 +796,7 @@ void MainWindow::setLevelMeters(bool on)
 
 void MainWindow::runClipAction(int id, bool atStart)
 {
+    selectAction(id); // the ACTIONS grid shows what runs, as for the pad and MIDI
     m_runner->runAction(id,
                         atStart ? ActionRunner::Source::ClipStart : ActionRunner::Source::ClipEnd);
 }

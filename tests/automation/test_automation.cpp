@@ -12,6 +12,7 @@
 #include "support/modal_answers.h"
 #include "support/show_console.h"
 #include "ui/action_pad.h"
+#include "ui/dataset_grid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -184,6 +185,30 @@ private slots:
         QVERIFY(show.waitIdle());
         QTRY_COMPARE(show.label("pausedA"), QString("PLAYING"));
         QCOMPARE(log.containing("is running or waiting already").size(), 1);
+    }
+
+    void aClipsStartAndEndActionsShowInTheActionsGrid()
+    {
+        AutomationShow show([](const ShowFixture& fixture) {
+            insertAction(fixture, 1, "Other", "SETVOLUME,B,10");
+            insertAction(fixture, 2, "Opening", "SETVOLUME,A,20");
+            insertAction(fixture, 3, "Closing", "SETVOLUME,A,30");
+        });
+        const int clip = show.add(media("clip_vp9.webm"));
+        show.set(clip, R"("azione_iniziale" = 2, "azione_finale" = 3)");
+        auto* grid = show.child<DatasetGrid>("elencoAction");
+        const auto shown = [grid] {
+            return grid->model()->index(grid->currentIndex().row(), 1).data().toString().trimmed();
+        };
+        QCOMPARE(shown(), QString("Other"));
+        show.load(1, clip);
+        QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
+        show.click("btnResume");
+        QCOMPARE(shown(), QString("Opening"));
+        QTRY_COMPARE_WITH_TIMEOUT(show.player(1)->PlayState(), psEnd, 10000);
+        QTRY_COMPARE(shown(), QString("Closing"));
+        QVERIFY(show.waitIdle());
+        QCOMPARE(show.volume(1), 70);
     }
 
     void thePadRunsOnlyWhileActionsAreActivated()
