@@ -1081,7 +1081,8 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
              }
              return false;
          },
-         m_stagePage->controls().stageActive, [this](bool on) { setLevelMeters(on); }});
+         m_stagePage->controls().stageActive, [this](bool on) { setLevelMeters(on); },
+         [this](const QString& text) { showStatus(text); }});
     m_library->clipGrid()->setRowHeight(30);
     m_library->connectionGrid()->setRowHeight(30);
     m_channels->attachFilterPanel(windows.filtri);

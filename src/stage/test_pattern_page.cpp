@@ -233,6 +233,11 @@ void TestPatternPage::btnBarsClick(QAbstractButton* sender)
     QString refusal;
     if (drawTestPattern(canvas, tag, o, refusal)) {
         window->showPattern(canvas);
+        // The stage on air leaves this layer out: the pattern waits for a stage that has it.
+        if (!window->onStage() && m_stage.status)
+            m_stage.status(QStringLiteral("Layer %1 is not on the stage: the pattern shows when "
+                                          "a stage with the layer is taken.")
+                               .arg(channel == 2 ? 'B' : 'A'));
     } else {
         btnPatternOffClick();
         if (!refusal.isEmpty())

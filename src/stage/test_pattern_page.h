@@ -26,6 +26,7 @@ public:
         std::function<bool()> playersActive;              // either plays, pauses or resumes
         QAbstractButton* stageActive = nullptr;           // "STAGE ACTIVE"
         std::function<void(bool on)> levelMeters;
+        std::function<void(const QString&)> status; // a line in the console's status line
     };
 
     explicit TestPatternPage(QWidget* parent = nullptr);

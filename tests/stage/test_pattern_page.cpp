@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QStatusBar>
 
 namespace {
 bool isWhite(const QColor& c)
@@ -49,6 +50,23 @@ private slots:
         show.click("btnPatternOff");
         QVERIFY(shown(show, 2).isNull());
         QVERIFY(!b->isVisible()); // an empty layer hides nothing beneath it
+    }
+
+    void aLayerLeftOutOfTheStageSaysWhyThePatternDoesNotShow()
+    {
+        Show show;
+        show.child<QCheckBox>("chkChangeLayerB")->setChecked(false); // B stays off the stage
+        show.stageActive();
+        show.click("btnLayerA");
+        show.click("btnBars");
+        QVERIFY(show.layer(1)->isVisible());
+        QCOMPARE(show.main->statusBar()->currentMessage(), QString());
+        show.click("btnLayerB");
+        show.click("btnBars");
+        QVERIFY(!show.layer(2)->isVisible());
+        QCOMPARE(show.main->statusBar()->currentMessage(),
+                 QString("Layer B is not on the stage: the pattern shows when a stage with the "
+                         "layer is taken."));
     }
 
     void patternsAreRefusedWhilePlayersAreActiveOrTheStageIsOff()
