@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +163,30 @@ private slots:
         QCOMPARE(started.fixture.scalar(R"(select count(*) from "playlist")").toInt(), 3);
         QCOMPARE(started.fixture.scalar(R"(select max("ordine") from "playlist")").toInt(), 9);
         QVERIFY(started.main->levelMetersOn());
+    }
+
+    void filesDroppedWhileAddingFollowTheClipsBeingAdded()
+    {
+        StartedConsole started(seedShow);
+        const int before = started.main->database().playlist.count();
+        auto* adding = started.child<QLabel>("adding");
+        // While the first files are probed, the operator drops two more.
+        QTimer operatorDropping;
+        operatorDropping.setSingleShot(true);
+        connect(&operatorDropping, &QTimer::timeout, [&] {
+            QVERIFY(adding->isVisible());
+            drop(started.main, {media("tone.wav"), media("clip_vp9.webm")});
+        });
+        operatorDropping.start(0);
+        started.main->addClips({media("clip_h264.mp4"), media("clip_mpeg4.avi")});
+        QCOMPARE(started.main->statusBar()->currentMessage(),
+                 QString("The 2 files dropped are added after the clips being added."));
+        QVERIFY(!started.main->addingClips());
+        QStringList titles;
+        const ReadDataset& clips = started.main->database().playlist;
+        for (int row = 0; row < clips.count(); ++row)
+            titles.append(clips.textAt(row, "titolo"));
+        QCOMPARE(titles.mid(before), QStringList({"clip_h264", "clip_mpeg4", "tone", "clip_vp9"}));
     }
 
     void addingShowsHowFarAndCanBeCancelled()
