@@ -18,9 +18,10 @@ public:
     virtual QList<Monitor> monitors() const = 0;
     // Whether display modes can be changed here at all (X11 only).
     virtual bool canChangeMode() const = 0;
-    // Switches the named output to a mode of this size at (about) 60 Hz, for this session only;
-    // false when the output or such a mode is not there or the change failed.
-    virtual bool changeMode(const QString& output, int width, int height) = 0;
+    // Switches the named output to a mode of this size at (about) 60 Hz, for this session only.
+    // Empty when done; otherwise why not, for the operator (the output or such a mode is not
+    // there, or the X server refused the change).
+    virtual QString changeMode(const QString& output, int width, int height) = 0;
 };
 
 // The real desktop: Qt's screens, and XRandR for the mode change.

@@ -801,8 +801,11 @@ void StageEditor::setMode()
     // The monitor of the selected line, found by its output's name.
     if (row >= monitors.size() || !isWidth || !isHeight || width <= 0 || height <= 0)
         return;
-    if (m_screens.changeMode(monitors[row].name, width, height))
+    const QString why = m_screens.changeMode(monitors[row].name, width, height);
+    if (why.isEmpty())
         m_host.showInformation("Resolution changed!");
+    else
+        m_host.showError(QStringLiteral("Resolution not changed: %1.").arg(why));
 }
 
 int StageEditor::fieldValue(QLineEdit* field, int previous) const

@@ -24,12 +24,13 @@ namespace {
 struct FakeScreens : DisplayScreens {
     QList<Monitor> list = {{"HDMI-1", 1920, 1080, true}, {"HDMI-2", 1280, 720, false}};
     QList<std::tuple<QString, int, int>> changes;
+    QString refusal; // what the X server says to the next change; empty: done
     QList<Monitor> monitors() const override { return list; }
     bool canChangeMode() const override { return true; }
-    bool changeMode(const QString& output, int width, int height) override
+    QString changeMode(const QString& output, int width, int height) override
     {
         changes.append({output, width, height});
-        return true;
+        return refusal;
     }
 };
 
@@ -68,7 +69,7 @@ struct Editor : StartedConsole {
         }
         QList<Monitor> monitors() const override { return fake.monitors(); }
         bool canChangeMode() const override { return fake.canChangeMode(); }
-        bool changeMode(const QString& o, int w, int h) override
+        QString changeMode(const QString& o, int w, int h) override
         {
             return fake.changeMode(o, w, h);
         }
@@ -418,11 +419,19 @@ private slots:
         QCOMPARE(e.screens->changes.size(), 1);
         QCOMPARE(e.screens->changes.first(), std::make_tuple(QString("HDMI-2"), 1920, 1080));
         QCOMPARE(answers.seen.last(), QString("Resolution changed!"));
+        // Refused: the operator is told why.
+        e.screens->refusal = "the X server refused 3840x2160 on HDMI-2 (BadMatch)";
+        answers.button("Yes");
+        answers.button("OK");
+        e.part<QPushButton>("SpeedButton1")->click();
+        QCOMPARE(answers.seen.last(), QString("Resolution not changed: the X server refused "
+                                              "3840x2160 on HDMI-2 (BadMatch)."));
+        e.screens->refusal.clear();
         // Not a size: nothing asked of the screens.
         e.part<QLineEdit>("sfondoh")->setText("-");
         answers.button("Yes");
         e.part<QPushButton>("SpeedButton1")->click();
-        QCOMPARE(e.screens->changes.size(), 1);
+        QCOMPARE(e.screens->changes.size(), 2);
     }
 
     void screenSizesScaledByTheDpiSettingUntilRedetected()

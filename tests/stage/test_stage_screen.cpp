@@ -209,7 +209,7 @@ private slots:
         QVERIFY(becomes(centre, 0, 255, 0)); // layer A empty again
     }
 
-    // This machine's one virtual screen, and a mode it does not have refused without a word.
+    // This machine's one virtual screen, and a mode it does not have refused with the reason.
     void theRealScreensAndARefusedModeChange()
     {
         const std::unique_ptr<DisplayScreens> screens = systemDisplayScreens();
@@ -218,12 +218,15 @@ private slots:
         QCOMPARE(QSize(monitors[0].width, monitors[0].height), QSize(1920, 1080));
         QVERIFY(monitors[0].primary);
         QVERIFY(screens->canChangeMode());
-        QVERIFY(!screens->changeMode(monitors[0].name, 1234, 567));
-        QVERIFY(!screens->changeMode("no such output", 1920, 1080));
-        QVERIFY(!screens->changeMode(monitors[0].name, 0, -5));
+        const QString name = monitors[0].name;
+        QCOMPARE(screens->changeMode(name, 1234, 567), name + " offers no 1234x567 mode");
+        QCOMPARE(screens->changeMode("no such output", 1920, 1080),
+                 QString("there is no screen output no such output"));
+        QCOMPARE(screens->changeMode(name, 0, -5), QString("0x-5 is not a size"));
+        QCOMPARE(screens->changeMode(name, 1920, 1080), QString()); // the mode it has
         QCOMPARE(screens->monitors().first().width, 1920);
 
-        // The editor lists it; "SET" with a mode it lacks says nothing.
+        // The editor lists it; "SET" with a mode it lacks says why nothing changed.
         ColourShow show;
         show.child<QPushButton>("btnLayerSetup")->click();
         auto* editor = show.console->window("layersetup");
@@ -236,8 +239,11 @@ private slots:
         editor->findChild<QLineEdit*>("sfondoh")->setText("567");
         ModalAnswers answers;
         answers.button("Yes");
+        answers.button("OK");
         editor->findChild<QPushButton*>("SpeedButton1")->click();
-        QCOMPARE(answers.seen.size(), 1); // the question, then nothing
+        QCOMPARE(answers.seen.size(), 2);
+        QCOMPARE(answers.seen.last(),
+                 QString("Resolution not changed: %1 offers no 1234x567 mode.").arg(name));
     }
 
     void padTilesChangeWhatTheAudienceSees()
