@@ -955,7 +955,7 @@ bool StageEditor::panelEvent(int index, QEvent* event)
         m_pages->setCurrentIndex(1 + index);
         return false;
     case QEvent::MouseMove: {
-        if (!(mouse->buttons() & Qt::LeftButton) || !m_ready)
+        if (mouse->buttons() == Qt::NoButton || !m_ready) // any button drags
             return false;
         panel->setCursor(Qt::SizeAllCursor);
         const QPoint now = mouse->globalPosition().toPoint();
@@ -982,7 +982,7 @@ bool StageEditor::handleEvent(int handle, QEvent* event)
     if (m_selected < 0 || event->type() != QEvent::MouseMove)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!(mouse->buttons() & Qt::LeftButton))
+    if (mouse->buttons() == Qt::NoButton) // any button resizes
         return false;
     const QPoint p = m_workspace->mapFromGlobal(mouse->globalPosition().toPoint());
     QLabel* panel = m_layers[m_selected]->panel;
@@ -998,6 +998,9 @@ bool StageEditor::handleEvent(int handle, QEvent* event)
         r.setBottom(std::max(p.y(), r.top()));
     const QSize before = panel->size();
     panel->setGeometry(r);
+    // A rounded, circular or polygon layer keeps its shape at its new size.
+    const LayerValues v = layerValues(m_stage.schermi, m_selected);
+    panel->setMask(maskRegion(panel->size(), v.shape, v.sides));
     placeHandles();
     if (panel->size() != before)
         sizeFromPanel(m_selected);

@@ -89,13 +89,13 @@ struct Editor : StartedConsole {
     const StageRecord& stage() const { return main->currentStage.schermi; }
 };
 
-void drag(QWidget* widget, QPoint from, QPoint to)
+void drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    QTest::mousePress(widget, button, {}, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, {});
+                     button, {});
     QApplication::sendEvent(widget, &move);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+    QTest::mouseRelease(widget, button, {}, to);
 }
 } // namespace
 
@@ -120,12 +120,21 @@ private slots:
         QCOMPARE(e.widget("pa")->pos(), QPoint(70, 40));
     }
 
+    void dragAndResizeWithTheMouse_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left button") << int(Qt::LeftButton);
+        QTest::newRow("middle button") << int(Qt::MiddleButton);
+        QTest::newRow("right button") << int(Qt::RightButton);
+    }
     void dragAndResizeWithTheMouse()
     {
+        QFETCH(int, button);
+        const auto with = Qt::MouseButton(button);
         Editor e;
         QWidget* pa = e.widget("pa");
         // Its left edge from 45 to 33: aleft (33 - 20) x 4; its top from 30 to 40: atop 80.
-        drag(pa, {10, 10}, {-2, 20});
+        drag(pa, {10, 10}, {-2, 20}, with);
         QCOMPARE(pa->pos(), QPoint(33, 40));
         QCOMPARE(e.stage().aleft, 52);
         QCOMPARE(e.stage().atop, 80);
@@ -138,11 +147,19 @@ private slots:
         QWidget* right = e.widget("handle3");
         const QPoint target =
             right->mapFrom(e.widget("workspace"), QPoint(pa->x() + 1, right->y() + 2));
-        drag(right, {2, 2}, target);
+        drag(right, {2, 2}, target, with);
         QCOMPARE(pa->width(), 2);
         QCOMPARE(e.stage().awidth, 10);
         QCOMPARE(e.spinValue("aw"), 10);
         QCOMPARE(e.stage().aleft, 52); // a resize moves no layer
+
+        // A circular layer pulled wider is a circle of its new size at once.
+        e.part<QGroupBox>("cShapeA")->findChildren<QRadioButton*>().at(2)->click(); // Circular
+        const QPoint wider =
+            right->mapFrom(e.widget("workspace"), QPoint(pa->x() + 120, right->y() + 2));
+        drag(right, {2, 2}, wider, with);
+        QCOMPARE(pa->width(), 121); // to the pointer, its column included
+        QCOMPARE(pa->mask().boundingRect(), pa->rect());
     }
 
     void pagesPresetsLedAndOnePlayer()
