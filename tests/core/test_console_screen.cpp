@@ -135,6 +135,7 @@ private slots:
         // All of it fits beside the desktop panel and the title bar, status line included.
         const QSize needs = consoleArea(main)->widget()->minimumSizeHint() +
                             QSize(0, main->menuBar()->height() + main->statusBar()->height());
+        qInfo("The console needs %dx%d at least", needs.width(), needs.height());
         QVERIFY2(needs.width() <= PanelledScreen.width() &&
                      needs.height() <= PanelledScreen.height() - TitleBar,
                  qPrintable(QStringLiteral("%1x%2").arg(needs.width()).arg(needs.height())));
