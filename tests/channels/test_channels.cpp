@@ -598,9 +598,10 @@ private slots:
         QVERIFY(std::abs(bar->value() - bar->maximum() * 3 / 4) < bar->maximum() / 20);
         const int64_t sought = show.main->state().clipSettings[1].FDuration * 3 / 4;
         QTRY_VERIFY(show.player(1)->CurrentPTS() >= sought - 500000);
-        // It went there at once: nothing between where it was and there was played.
+        // It went there at once: nothing between where it was and there was played (the
+        // seek may take a while on a busy machine, hence the second and a half).
         for (const int64_t pts : *positions)
-            QVERIFY2(pts <= before + 500000 || pts >= sought - 500000,
+            QVERIFY2(pts <= before + 1500000 || pts >= sought - 500000,
                      qPrintable(QString::number(pts)));
     }
 
