@@ -169,16 +169,19 @@ private slots:
     {
         StartedConsole started(seedShow);
         const int before = started.main->database().playlist.count();
-        auto* adding = started.child<QLabel>("adding");
-        // While the first files are probed, the operator drops two more.
-        QTimer operatorDropping;
-        operatorDropping.setSingleShot(true);
-        connect(&operatorDropping, &QTimer::timeout, [&] {
-            QVERIFY(adding->isVisible());
-            drop(started.main, {media("tone.wav"), media("clip_vp9.webm")});
-        });
-        operatorDropping.start(0);
+        // Once the first file is in, while the second is probed, the operator drops two more.
+        auto* progress = started.child<QProgressBar>("progresso");
+        bool dropped = false;
+        const auto operatorDropping =
+            connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
+                if (value != 1 || dropped)
+                    return;
+                dropped = true;
+                drop(started.main, {media("tone.wav"), media("clip_vp9.webm")});
+            });
         started.main->addClips({media("clip_h264.mp4"), media("clip_mpeg4.avi")});
+        disconnect(operatorDropping);
+        QVERIFY(dropped);
         QCOMPARE(started.main->statusBar()->currentMessage(),
                  QString("The 2 files dropped are added after the clips being added."));
         QVERIFY(!started.main->addingClips());
