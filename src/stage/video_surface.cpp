@@ -25,6 +25,7 @@ void VideoSurface::present(const QImage& picture, const QRect& target, const QCo
         m_background = background;
         ++m_presented;
     }
+    emit presented(picture);
     scheduleRepaint();
 }
 
@@ -35,6 +36,7 @@ void VideoSurface::clear(const QColor& background)
         m_picture = QImage();
         m_background = background;
     }
+    emit presented(QImage());
     scheduleRepaint();
 }
 

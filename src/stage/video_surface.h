@@ -25,6 +25,12 @@ public:
     qint64 presentedCount() const;
     qint64 paintedCount() const;
 
+signals:
+    // Each picture presented, in order, from the presenting thread; a null picture when the
+    // surface is cleared to its colour. For tests that follow every picture: paints skip some
+    // when the user-interface thread is busy. Connect it queued.
+    void presented(const QImage& picture);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -824,12 +824,13 @@ private slots:
             QVERIFY(!surface->showsPicture());
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(paints.texts().contains("2:24"), 5000);
+        const QStringList& presented = paints.presented;
+        QTRY_VERIFY_WITH_TIMEOUT(presented.contains("2:24"), 5000);
         QCOMPARE(show.main->state().codiceA, clips.last());
         QVERIFY(!log.containing(second + " was opened ahead").isEmpty());
-        // The pictures painted from the first clip's first on: numbered ones only, the first
-        // clip's last straight before the next clip's first.
-        const QStringList seen = paints.texts().mid(paints.texts().indexOf("1:0"));
+        // The pictures put on the layer from the first clip's first on: numbered ones only,
+        // the first clip's last straight before the next clip's first.
+        const QStringList seen = presented.mid(presented.indexOf("1:0"));
         QVERIFY2(!seen.contains("colour") && !seen.contains("other"), qPrintable(seen.join(' ')));
         const qsizetype first = seen.indexOf("2:0");
         QVERIFY2(first > 0 && seen.at(first - 1) == "1:24", qPrintable(seen.join(' ')));

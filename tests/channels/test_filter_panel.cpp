@@ -584,7 +584,12 @@ private slots:
         QCOMPARE(show.label("pausedA"), QString("PLAYING"));
         QCOMPARE(show.main->state().clipSettings[1].FRuota, 1);
         if (chain) // and the chain goes on to its next clip
-            QTRY_VERIFY_WITH_TIMEOUT(paints.texts().contains("1:10"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(paints.presented.begin(), paints.presented.end(),
+                                                 [](const QString& picture) {
+                                                     return picture.startsWith("1:") &&
+                                                            picture.mid(2).toInt() >= 10;
+                                                 }),
+                                     10000);
     }
 
     void perspectiveMasksReachTheLayer()

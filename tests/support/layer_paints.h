@@ -10,7 +10,8 @@
 #include <optional>
 
 // What the audience sees on a layer at each of its paints: the numbered picture (or another
-// picture, or the layer's own colour), its shape and when it was painted.
+// picture, or the layer's own colour), its shape and when it was painted. And every picture
+// put on the layer, in order: on a busy machine one paint may show only the later of two.
 class LayerPaints : public QObject {
 public:
     struct Paint {
@@ -31,14 +32,23 @@ public:
     {
         m_clock.start();
         surface->installEventFilter(this);
+        connect(
+            surface, &VideoSurface::presented, this,
+            [this](const QImage& picture) {
+                presented.append(
+                    Paint{readPictureNumber(picture), !picture.isNull(), picture.size()}.text());
+            },
+            Qt::QueuedConnection);
     }
 
     QList<Paint> paints;
+    QStringList presented; // as Paint::text() gives them
 
     // Forgets what was painted and counts the time from now.
     void restart()
     {
         paints.clear();
+        presented.clear();
         m_clock.restart();
     }
     QStringList texts() const
