@@ -699,25 +699,17 @@ void MainWindow::addClipsFromDialog()
 
 void MainWindow::addClips(const QStringList& files)
 {
-    if (files.isEmpty())
-        return;
     // Files dropped while clips are being added follow them, into the playlist they were
     // dropped on.
-    m_filesWaiting.append({files, m_playlists->current()});
-    if (m_clipAdding->busy()) {
+    const QString playlist = m_playlists->current();
+    if (!m_clipAdding->add(
+            files, playlist, {m_preferences->defaultAspect(), m_preferences->defaultStatus()},
+            [this, playlist] { AggiornaElementi(1, playlist, onAirStageName(), 0, 1); }))
         showStatus(files.size() == 1
                        ? QStringLiteral("The file dropped is added after the clips being added.")
                        : QStringLiteral("The %1 files dropped are added after the clips being "
                                         "added.")
                              .arg(files.size()));
-        return;
-    }
-    while (!m_filesWaiting.isEmpty()) {
-        const auto [next, playlist] = m_filesWaiting.takeFirst();
-        m_clipAdding->add(
-            next, playlist, {m_preferences->defaultAspect(), m_preferences->defaultStatus()},
-            [this, playlist] { AggiornaElementi(1, playlist, onAirStageName(), 0, 1); });
-    }
 }
 
 bool MainWindow::addingClips() const

@@ -275,9 +275,8 @@ private:
     TransportBar* m_transport = nullptr;
     PlaylistButtons* m_playlistButtons = nullptr;
     LibraryPages* m_library = nullptr;
-    QTabWidget* m_pagina = nullptr;                        // lower right: Stage, Live Video, ...
-    bool m_fullScreen = false;                             // "Fullscreen mode" chosen
-    QList<std::pair<QStringList, QString>> m_filesWaiting; // files to add, and their playlist
+    QTabWidget* m_pagina = nullptr;      // lower right: Stage, Live Video, ...
+    bool m_fullScreen = false;           // "Fullscreen mode" chosen
     QVBoxLayout* m_leftColumn = nullptr; // lower left: transport and playlists over the library
     StagePage* m_stagePage = nullptr;
     TestPatternPage* m_testPatterns = nullptr;

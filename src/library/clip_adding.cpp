@@ -38,11 +38,23 @@ void ClipAdding::abandon()
     m_abandoned = true;
 }
 
-void ClipAdding::add(const QStringList& files, const QString& playlist,
+bool ClipAdding::add(const QStringList& files, const QString& playlist,
                      const ClipAdder::Defaults& defaults, const std::function<void()>& refresh)
 {
-    if (files.isEmpty() || m_busy || m_abandoned)
-        return;
+    if (files.isEmpty() || m_abandoned)
+        return true;
+    m_waiting.append({files, playlist, defaults, refresh});
+    if (m_busy)
+        return false;
+    while (!m_waiting.isEmpty() && !m_abandoned)
+        addNow(m_waiting.takeFirst());
+    m_waiting.clear();
+    return true;
+}
+
+void ClipAdding::addNow(const Waiting& next)
+{
+    const auto& [files, playlist, defaults, refresh] = next;
     m_busy = true;
     m_cancelled = false;
     const int total = int(files.size());

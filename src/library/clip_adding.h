@@ -22,8 +22,9 @@ public:
 
     // Adds the files to the playlist, in order; files that are not media or cannot be opened
     // are skipped and named in one warning at the end. `refresh` shows the new clips. Returns
-    // when they are written (the event loop runs meanwhile); refused while adding.
-    void add(const QStringList& files, const QString& playlist, const ClipAdder::Defaults& defaults,
+    // when they are written (the event loop runs meanwhile). Files given while clips are being
+    // added wait and follow them: then it returns false at once.
+    bool add(const QStringList& files, const QString& playlist, const ClipAdder::Defaults& defaults,
              const std::function<void()>& refresh);
     bool busy() const { return m_busy; }
     // The bar under the console ("progresso"), also shown by other long tasks (video loops).
@@ -38,6 +39,15 @@ private:
     QLabel* m_adding; // "Adding n of N"
     QPushButton* m_cancel;
     bool m_busy = false;
+    struct Waiting {
+        QStringList files;
+        QString playlist;
+        ClipAdder::Defaults defaults;
+        std::function<void()> refresh;
+    };
+    QList<Waiting> m_waiting; // given while adding, in order
+    // One add, probed and written; `add` runs them while more wait.
+    void addNow(const Waiting& files);
     bool m_abandoned = false;
     std::atomic<bool> m_cancelled = false; // read by the probing thread
 };
