@@ -96,6 +96,9 @@ bool TFFPlayer::Open(const QString& fileName, VideoSink* screen, bool paused)
         ~OpeningFlag() { flag = false; }
     } openingFlag{m_opening};
 
+    // The opening playing now hands over to nothing any more: this Open replaces it.
+    if (m_session)
+        m_session->dropSuccessor();
     OpenSettings settings = m_open;
     settings.paused = paused;
     std::shared_ptr<Opening> prepared = std::exchange(m_prepared, nullptr);
@@ -201,9 +204,10 @@ TFFPlayer::Preparation TFFPlayer::Prepare(const QString& fileName, VideoSink* sc
     Opening& prepared = *m_prepared;
     if (!prepared.done)
         return Preparation::Opening;
-    // Its threads start on this thread, as every opening's, once the file is open.
+    // Its threads start on this thread, as every opening's, once the file is open; it
+    // follows on at the end of the opening playing now.
     if (prepared.opened && !prepared.started) {
-        prepared.started = prepared.session->start(prepared.error);
+        prepared.started = prepared.session->start(prepared.error, m_session.get());
         prepared.opened = prepared.started;
     }
     if (!prepared.opened) {
@@ -216,6 +220,11 @@ TFFPlayer::Preparation TFFPlayer::Prepare(const QString& fileName, VideoSink* sc
 void TFFPlayer::DropPrepared()
 {
     const std::shared_ptr<Opening> prepared = std::exchange(m_prepared, nullptr);
+    if (prepared && prepared->started && m_session) {
+        m_session->dropSuccessor();
+        if (prepared->session->followedOn()) // it was on the screen: the clip before comes back
+            m_session->returnToScreen();
+    }
     if (!prepared || !prepared->started) {
         if (prepared)
             dropOpening(*prepared);

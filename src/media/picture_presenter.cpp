@@ -33,6 +33,7 @@ QImage toRgbImage(const AVFrame* frame, QSize size = {})
 PicturePresenter::PicturePresenter(VideoSink* sink, const LiveSettings& live, Hook hook,
                                    std::function<void(const QString& line)> log)
     : m_sink(sink)
+    , m_ownSink(sink)
     , m_live(live)
     , m_hook(std::move(hook))
     , m_log(std::move(log))
@@ -127,6 +128,12 @@ void PicturePresenter::leaveSink()
 {
     std::lock_guard lock(m_sinkMutex);
     m_sink = nullptr;
+}
+
+void PicturePresenter::returnToSink()
+{
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = m_ownSink;
 }
 
 QImage PicturePresenter::currentFrame(const QSize& size)

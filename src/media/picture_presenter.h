@@ -29,6 +29,8 @@ public:
     void present(const AVFrame* frame, double pts);
     // Shows nothing more on the sink; returns once a picture being shown is on it.
     void leaveSink();
+    // Shows its pictures on its sink again.
+    void returnToSink();
     // The picture on screen in 32-bit RGB, at its own size or scaled to `size`; empty when
     // none.
     QImage currentFrame(const QSize& size = {});
@@ -36,6 +38,7 @@ public:
 private:
     std::mutex m_sinkMutex; // held while a picture goes to the sink
     VideoSink* m_sink;
+    VideoSink* const m_ownSink;
     const LiveSettings& m_live;
     Hook m_hook;
     std::function<void(const QString& line)> m_log;

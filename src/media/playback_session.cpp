@@ -149,16 +149,40 @@ bool PlaybackSession::open(QString& error)
     return true;
 }
 
+SoundOutput::Source PlaybackSession::soundSource()
+{
+    return {this,
+            *m_sounds,
+            m_audio.packets,
+            m_audioClock,
+            m_externalClock,
+            m_live,
+            m_paused,
+            m_abort,
+            startTime(),
+            m_callbacks.audioHook,
+            [this](const QString& line) { log(line); },
+            [this] { return soundDone(); }};
+}
+
 bool PlaybackSession::openSound(QString& error)
 {
-    auto sound = std::make_unique<SoundOutput>(SoundOutput::Source{
-        *m_sounds, m_audio.packets, m_audioClock, m_externalClock, m_live, m_paused, m_abort,
-        startTime(), m_callbacks.audioHook, [this](const QString& line) { log(line); }});
+    auto sound = std::make_shared<SoundOutput>(soundSource());
     if (!sound->open(m_audio.codec->sample_rate, m_settings.audioChannels, error))
         return false;
     std::lock_guard lock(m_control);
     m_sound = std::move(sound);
-    m_sound->setPaused(m_paused);
+    m_sound->setPaused(this, m_paused || m_held); // held: silent until its turn
+    return true;
+}
+
+bool PlaybackSession::shareSound(PlaybackSession& before)
+{
+    std::lock_guard lock(before.m_control);
+    if (!before.m_sound || before.m_sound->channels() != m_settings.audioChannels)
+        return false;
+    m_sound = before.m_sound;
+    m_sound->follow(soundSource());
     return true;
 }
 
@@ -167,11 +191,16 @@ bool PlaybackSession::openHeldSound(QString& error)
     return soundReady() || openSound(error);
 }
 
-bool PlaybackSession::start(QString& error)
+bool PlaybackSession::start(QString& error, PlaybackSession* after)
 {
+    // Following another, it plays from its turn on: its sound when the sound before it has
+    // played out, its pictures when the last picture before them has had its time.
+    if (after && m_held)
+        m_paused = false;
     // Without a sound device the picture still plays. A session opened held tries again when
     // it is released (a driver with a single device frees it when the last opening stops).
-    if (m_audioStream >= 0 && !openSound(error) && !m_held) {
+    const bool shared = after && m_audioStream >= 0 && m_held && shareSound(*after);
+    if (m_audioStream >= 0 && !shared && !openSound(error) && !m_held) {
         log(error);
         m_audioStream = -1;
         m_sounds.reset();
@@ -198,6 +227,8 @@ bool PlaybackSession::start(QString& error)
     });
     m_playbackThread = std::thread(&PlaybackSession::playbackLoop, this);
     m_started = true;
+    if (after && m_held)
+        after->setSuccessor(this);
     return true;
 }
 
@@ -216,7 +247,9 @@ bool PlaybackSession::stop()
         if (thread->joinable())
             thread->join();
     // After them: the playback thread pauses the device after a step, and the sound thread
-    // reads the queues until the device is closed.
+    // reads the queues until this session leaves the device (closed with its last session).
+    if (m_sound)
+        m_sound->leave(this);
     m_sound.reset();
     std::unique_lock lock(m_control);
     const bool readEnded = m_wake.wait_for(lock, ReadGiveUp, [this] { return m_readEnded; });
@@ -627,18 +660,76 @@ void PlaybackSession::queueEnd()
     m_eof = true;
 }
 
+bool PlaybackSession::videoDone() const
+{
+    return m_videoStream < 0 ||
+           (m_video.finishedSerial == m_video.packets.serial() && m_pictures->remaining() == 0);
+}
+
+bool PlaybackSession::soundDone() const
+{
+    return m_audioStream < 0 ||
+           (m_audio.finishedSerial == m_audio.packets.serial() && m_sounds->remaining() == 0);
+}
+
+void PlaybackSession::setSuccessor(PlaybackSession* next)
+{
+    std::lock_guard lock(m_control);
+    m_successor = next;
+}
+
+void PlaybackSession::handOverAtEnd()
+{
+    if (!m_eof || m_paused || !videoDone() || (m_videoStream < 0 && !soundDone()))
+        return;
+    std::lock_guard lock(m_control);
+    if (!m_successor)
+        return;
+    // The last picture keeps its time, then the next one comes: one ordinary step.
+    double at = MediaClock::now();
+    if (m_videoStream >= 0 && m_firstPictureShown)
+        at = std::max(at, m_frameTimer + m_pictures->peekLast()->duration);
+    std::exchange(m_successor, nullptr)->followAt(at);
+    m_presenter.leaveSink();
+}
+
+void PlaybackSession::followAt(double at)
+{
+    std::lock_guard lock(m_control);
+    if (!m_held)
+        return;
+    m_followAt = at;
+    m_wake.notify_all();
+}
+
+void PlaybackSession::returnToScreen()
+{
+    m_presenter.returnToSink();
+    m_redrawLast = true;
+    m_wake.notify_all();
+}
+
+void PlaybackSession::takeTurnWhenDue(double& remaining)
+{
+    std::lock_guard lock(m_control);
+    if (!m_held || m_followAt == 0)
+        return;
+    const double wait = m_followAt - MediaClock::now();
+    if (wait > 0) {
+        remaining = std::min(remaining, wait);
+        return;
+    }
+    m_held = false;
+    m_followedOn = true;
+    setPausedLocked(false);
+}
+
 void PlaybackSession::checkEnd()
 {
     // Only play reaches an end: a still or a last picture shown while cued ends when played.
     if (!m_eof || m_endReported || m_paused)
         return;
-    const bool videoDone =
-        m_videoStream < 0 ||
-        (m_video.finishedSerial == m_video.packets.serial() && m_pictures->remaining() == 0);
-    const bool soundDone =
-        m_audioStream < 0 ||
-        (m_audio.finishedSerial == m_audio.packets.serial() && m_sounds->remaining() == 0);
-    if (!videoDone || !soundDone)
+    if (!videoDone() || !soundDone())
         return;
     m_endReported = true;
     if (duration() > 0 && m_reportPositions) {
@@ -770,12 +861,14 @@ void PlaybackSession::playbackLoop()
                     notify(2, psPlay);
             }
             double remaining = RefreshRate;
+            takeTurnWhenDue(remaining);
             if (m_videoStream >= 0) {
                 refreshVideo(remaining);
             } else if (!m_paused && !m_endReported) {
                 reportPosition(m_audioClock.get(), false); // sound alone: its clock
             }
             checkStalledRead();
+            handOverAtEnd();
             checkEnd();
             std::unique_lock lock(m_control);
             m_wake.wait_for(lock, std::chrono::microseconds(int64_t(remaining * 1e6)));
@@ -798,9 +891,8 @@ void PlaybackSession::setPaused(bool pausing)
 void PlaybackSession::release(bool paused)
 {
     std::lock_guard lock(m_control);
-    m_held = false;
-    if (!paused)
-        setPausedLocked(false);
+    if (m_held.exchange(false) || paused)
+        setPausedLocked(paused);
     m_wake.notify_all();
 }
 
@@ -819,7 +911,7 @@ void PlaybackSession::setPausedLocked(bool pausing)
     m_externalClock.setPaused(pausing);
     m_paused = pausing;
     if (m_sound)
-        m_sound->setPaused(pausing);
+        m_sound->setPaused(this, pausing);
     m_wake.notify_all();
 }
 

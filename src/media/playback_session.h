@@ -6,6 +6,7 @@
 #include "media/packet_queue.h"
 #include "media/picture_presenter.h"
 #include "media/player_types.h"
+#include "media/sound_output.h"
 #include "media/stream_decoder.h"
 
 #include <QImage>
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <thread>
 
-class SoundOutput;
 class VideoFilterGraph;
 class VideoSink;
 
@@ -32,7 +32,11 @@ class VideoSink;
 // - the decoding threads fill the frame queues (pictures through the filter graph);
 // - the playback thread shows pictures, runs the video and external clocks, reports
 //   positions, the end and the states psPlay / psPause / psStop;
-// - the sound thread (SDL) takes sound frames and runs the audio clock.
+// - the sound thread (SDL) takes sound frames and runs the audio clock; a device shared
+//   along a chain serves the sessions' sounds one after the other (SoundOutput).
+// Along a chain, the playback thread of the session playing tells the one that follows when
+// its turn comes (followAt, under its own m_control, then the follower's: locks are taken in
+// the order of the chain, never back).
 // The picture decoding (with its filter graph) and the opening run a rank below the others
 // (thread_rank.h): they work ahead, the others must be on time.
 // The user-interface thread calls the public operations; they only set requests and flags
@@ -57,8 +61,12 @@ public:
 
     // Opens the input and its decoders; false with the reason in `error`.
     bool open(QString& error);
-    // Starts the threads; playback begins (or waits, when opened paused).
-    bool start(QString& error);
+    // Starts the threads; playback begins (or waits, when opened paused). Opened held and
+    // started `after` the session playing now (the next clip of a chain), it follows on by
+    // itself: it shares that session's sound device and its sound comes right after that
+    // session's last sample; its first picture comes when that session's last picture has
+    // had its time, one ordinary step, and that session leaves the screen to it.
+    bool start(QString& error, PlaybackSession* after = nullptr);
     // The sound device of a session opened held: opened by start() when it could be, else
     // now. False, with the reason, when the file has sound and no device can be had.
     bool openHeldSound(QString& error);
@@ -67,6 +75,12 @@ public:
     // Shows nothing more from now on (another opening takes its screen over); a picture being
     // shown is finished first.
     void leaveScreen() { m_presenter.leaveSink(); }
+    // Back on the screen with its last picture: the session that had followed it on is gone.
+    void returnToScreen();
+    // Whether it has followed on by itself (see start()).
+    bool followedOn() const { return m_followedOn; }
+    // Nothing follows it on any more (the session it was to hand over to goes away).
+    void dropSuccessor() { setSuccessor(nullptr); }
     // Ends every thread and waits for them. The playback thread reports psStop on its way.
     // The reading thread may be stuck in the file (a share that stopped answering): it is
     // waited for ReadGiveUp at most, and false says it is still reading; then the session
@@ -151,6 +165,21 @@ private:
     // Pauses or resumes the clocks and the sound device; under m_control.
     void setPausedLocked(bool pausing);
     void checkEnd();
+    // Its stream's pictures, or its sound, are all taken (at the end of the stream).
+    bool videoDone() const;
+    bool soundDone() const;
+    // Following on: the session to hand over to at the end, set by the one that follows
+    // (`next` may be null); and the handover, on the playback thread.
+    void setSuccessor(PlaybackSession* next);
+    void handOverAtEnd();
+    // Called by the session before it: its turn comes at `at` (MediaClock time).
+    void followAt(double at);
+    // On the playback thread: takes its turn once the time set by followAt() has come.
+    void takeTurnWhenDue(double& remaining);
+    SoundOutput::Source soundSource();
+    // Shares the sound device of `before` (when it has one of the same channels) and waits
+    // behind its sound; under before's lock.
+    bool shareSound(PlaybackSession& before);
     void notify(int kind, int64_t value);
     void log(const QString& line) const;
     // Called by the playback thread: a read that has not returned for StalledReadLimit ends
@@ -181,7 +210,7 @@ private:
     // Made by start() with a sound stream (or, opened held, by openHeldSound()), ended by
     // stop() after the other threads; set under m_control, as the playback thread pauses it
     // after a step.
-    std::unique_ptr<SoundOutput> m_sound;
+    std::shared_ptr<SoundOutput> m_sound;
     PicturePresenter m_presenter;
 
     // Playback thread's own state: no other thread reads or writes it. What other threads
@@ -220,6 +249,11 @@ private:
     std::atomic<bool> m_redrawLast{false};
     // Opened held: no picture is shown until release() (under m_control).
     std::atomic<bool> m_held{false};
+    // Following on: when its turn comes (MediaClock time, 0 before it is known), and whether
+    // it came (both under m_control); the session that follows this one (under m_control).
+    double m_followAt = 0;
+    std::atomic<bool> m_followedOn{false};
+    PlaybackSession* m_successor = nullptr;
     int64_t m_seekTarget = 0;
     // The last exact seek: its time in the stream's seconds and the packet serials it applies
     // to (-1: none); read by the decoding threads.

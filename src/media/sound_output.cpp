@@ -18,6 +18,7 @@ std::mutex sdlMutex;
 
 SoundOutput::SoundOutput(Source source)
     : m_source(std::move(source))
+    , m_live(m_source->live)
 {
 }
 
@@ -34,8 +35,8 @@ bool SoundOutput::open(int sampleRate, int channels, QString& error)
             QStringLiteral("Could not initialize SDL - %1").arg(QString::fromUtf8(SDL_GetError()));
         return false;
     }
-    m_source.log(QStringLiteral("using audio driver: %1")
-                     .arg(QString::fromUtf8(SDL_GetCurrentAudioDriver())));
+    m_source->log(QStringLiteral("using audio driver: %1")
+                      .arg(QString::fromUtf8(SDL_GetCurrentAudioDriver())));
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate > 0 ? sampleRate : 48000;
     wanted.format = AUDIO_S16SYS;
@@ -56,10 +57,41 @@ bool SoundOutput::open(int sampleRate, int channels, QString& error)
     return true;
 }
 
-void SoundOutput::setPaused(bool paused)
+void SoundOutput::follow(const Source& next)
 {
-    if (m_device)
+    if (!m_device)
+        return;
+    SDL_LockAudioDevice(m_device);
+    m_next.emplace(next);
+    SDL_UnlockAudioDevice(m_device);
+}
+
+void SoundOutput::setPaused(const void* owner, bool paused)
+{
+    if (!m_device)
+        return;
+    SDL_LockAudioDevice(m_device);
+    const bool deciding = m_source ? m_source->owner == owner : (m_next && m_next->owner == owner);
+    SDL_UnlockAudioDevice(m_device);
+    if (deciding)
         SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+}
+
+void SoundOutput::leave(const void* owner)
+{
+    if (!m_device)
+        return;
+    SDL_LockAudioDevice(m_device);
+    if (m_next && m_next->owner == owner)
+        m_next.reset();
+    const bool wasPlaying = m_source && m_source->owner == owner;
+    if (wasPlaying)
+        m_source.reset();
+    const bool pauseForNext = wasPlaying && m_next && m_next->paused;
+    const bool resumeForNext = wasPlaying && m_next && !m_next->paused;
+    SDL_UnlockAudioDevice(m_device);
+    if (pauseForNext || resumeForNext)
+        SDL_PauseAudioDevice(m_device, pauseForNext ? 1 : 0);
 }
 
 void SoundOutput::close()
@@ -77,15 +109,29 @@ void SoundOutput::callback(void* self, Uint8* stream, int length)
 
 int SoundOutput::decodeNext()
 {
-    FrameQueue& sounds = m_source.sounds;
+    for (;;) {
+        const int bytes = m_source ? decodeFrom(*m_source) : -1;
+        if (bytes >= 0 || !m_next || (m_source && !m_source->playedOut()))
+            return bytes;
+        m_source.emplace(*m_next); // sample for sample after the one before
+        m_next.reset();
+        m_bufferPts = NAN;
+        if (m_stretch)
+            m_stretch->clear();
+    }
+}
+
+int SoundOutput::decodeFrom(const Source& source)
+{
+    FrameQueue& sounds = source.sounds;
     DecodedFrame* sound = nullptr;
     for (;;) {
-        if (m_source.abort || m_source.paused || sounds.remaining() == 0)
+        if (source.abort || source.paused || sounds.remaining() == 0)
             return -1;
         sound = sounds.peekReadable();
         if (!sound)
             return -1;
-        if (sound->serial == m_source.packets.serial())
+        if (sound->serial == source.packets.serial())
             break;
         sounds.next();
     }
@@ -126,7 +172,7 @@ int SoundOutput::decodeNext()
 
     // At another speed the buffer is shortened to its length divided by the speed: time-
     // stretched when it can be (pitch kept), silent otherwise.
-    const LiveSettings& live = m_source.live;
+    const LiveSettings& live = source.live;
     const double speed = live.playbackSpeed;
     if (speed > 0 && speed != 1.0 && live.syncType == stExternal) {
         const int shortened = int(samples / speed);
@@ -161,9 +207,9 @@ int SoundOutput::decodeNext()
     }
     const int bytes = samples * channels * 2;
     m_buffer.resize(size_t(bytes));
-    if (live.audioHook && m_source.hook && bytes > 0)
-        m_source.hook(std::isnan(pts) ? -1 : int64_t(pts * 1e6) - m_source.startTime,
-                      m_buffer.data(), bytes, rate, channels);
+    if (live.audioHook && source.hook && bytes > 0)
+        source.hook(std::isnan(pts) ? -1 : int64_t(pts * 1e6) - source.startTime, m_buffer.data(),
+                    bytes, rate, channels);
     return bytes;
 }
 
@@ -171,7 +217,7 @@ void SoundOutput::fill(Uint8* stream, int length)
 {
     const double callbackTime = MediaClock::now();
     const int frameBytes = m_spec.channels * 2;
-    const LiveSettings& live = m_source.live;
+    const LiveSettings& live = m_live;
     while (length > 0) {
         if (m_bufferIndex >= int(m_buffer.size())) {
             if (decodeNext() < 0)
@@ -195,11 +241,11 @@ void SoundOutput::fill(Uint8* stream, int length)
         stream += chunk;
         m_bufferIndex += chunk;
     }
-    if (!std::isnan(m_bufferPts)) {
+    if (m_source && !std::isnan(m_bufferPts)) {
         const double bytesPerSecond = double(m_spec.freq) * frameBytes;
         const int pending = int(m_buffer.size()) - m_bufferIndex;
-        m_source.audioClock.setAt(m_bufferPts - (2.0 * m_spec.size + pending) / bytesPerSecond,
-                                  m_bufferSerial, callbackTime);
-        m_source.externalClock.syncTo(m_source.audioClock, MediaClock::NoSyncThreshold);
+        m_source->audioClock.setAt(m_bufferPts - (2.0 * m_spec.size + pending) / bytesPerSecond,
+                                   m_bufferSerial, callbackTime);
+        m_source->externalClock.syncTo(m_source->audioClock, MediaClock::NoSyncThreshold);
     }
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FrameQueue;
@@ -17,16 +18,21 @@ namespace soundtouch {
 class SoundTouch;
 }
 
-// The sound of one opening on an SDL device of its own. On SDL's sound thread it takes the
-// decoded sound from its queue, converts it to the device's format, stretches it to the
-// playback speed, applies volume and mute, and sets the audio clock from what the device
-// has still to play. While paused, or with nothing decoded yet, the device plays silence.
+// The sound of an opening on an SDL device. On SDL's sound thread it takes the decoded sound
+// from its source's queue, converts it to the device's format, stretches it to the playback
+// speed, applies volume and mute, and sets the source's audio clock from what the device has
+// still to play. While paused, or with nothing decoded yet, the device plays silence.
 //
-// Threads: open, setPaused and close on the thread that owns the session; the rest of the
-// state belongs to the sound thread.
+// An opening that follows another (the next clip of a chain) shares its device: its source
+// waits behind the one playing and takes over in the same callback, right after the last
+// sample of the one before, so a chain of clips sounds without a gap or an overlap.
+//
+// Threads: open, follow, setPaused and leave on the sessions' threads (under SDL's lock of
+// the device, as the callback runs); the rest of the state belongs to the sound thread.
 class SoundOutput {
 public:
     struct Source {
+        const void* owner; // the opening the sound is of
         FrameQueue& sounds;
         const PacketQueue& packets; // sound of another serial is dropped
         MediaClock& audioClock;
@@ -37,6 +43,8 @@ public:
         int64_t startTime = 0; // the file's start, microseconds (for the hook's times)
         std::function<void(int64_t pts, uint8_t* samples, int bytes, int rate, int channels)> hook;
         std::function<void(const QString& line)> log;
+        // Its stream is at its end and every frame of it has been taken.
+        std::function<bool()> playedOut;
     };
 
     explicit SoundOutput(Source source);
@@ -46,17 +54,30 @@ public:
 
     // Opens a device for this rate and channel count (it may take others), paused.
     bool open(int sampleRate, int channels, QString& error);
-    void setPaused(bool paused);
-    // Ends the sound thread's use of the queue; waits for its current callback.
-    void close();
+    // The channels the device plays.
+    int channels() const { return m_spec.channels; }
+    // `next` plays once the source playing now has played out (or has left); it replaces a
+    // source that was waiting.
+    void follow(const Source& next);
+    // Pauses or resumes the device for `owner`: the source playing, or the one waiting when
+    // none plays. Others' calls change nothing.
+    void setPaused(const void* owner, bool paused);
+    // Ends the use of `owner`'s queue; waits for the current callback. What was converted of
+    // it still plays, then the waiting source (whose pause the device takes now).
+    void leave(const void* owner);
 
 private:
     static void callback(void* self, Uint8* stream, int length);
     void fill(Uint8* stream, int length);
-    // The next sound frame converted into the buffer: its size in bytes, -1 when none.
+    // The next sound frame converted into the buffer: its size in bytes, -1 when none. The
+    // waiting source takes over here when the one playing has played out or has left.
     int decodeNext();
+    int decodeFrom(const Source& source);
+    void close();
 
-    Source m_source;
+    std::optional<Source> m_source;
+    std::optional<Source> m_next;
+    const LiveSettings& m_live; // the player's: the same for every source
     SDL_AudioDeviceID m_device = 0;
     SDL_AudioSpec m_spec{};
     SwrContextPtr m_resampler;

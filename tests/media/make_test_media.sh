@@ -37,6 +37,10 @@ ff -f lavfi -i "aevalsrc=0.5|0.5:sample_rate=48000:duration=1" -c:a pcm_s16le dc
 # The same on the left only.
 ff -f lavfi -i "aevalsrc=0.5|0:sample_rate=48000:duration=1" -c:a pcm_s16le dc_left.wav
 ff -f lavfi -i "$tone:duration=1" -ac 2 -c:a pcm_s16le tone.wav
+# One tone of two seconds cut in two halves: chained, they sound as one.
+ff -f lavfi -i "$tone:duration=2" -ac 2 -af atrim=end_sample=48000 -c:a pcm_s16le tone_half_1.wav
+ff -f lavfi -i "$tone:duration=2" -ac 2 -af "atrim=start_sample=48000,asetpts=PTS-STARTPTS" \
+   -c:a pcm_s16le tone_half_2.wav
 ff -f lavfi -i "$tone:duration=1" -ac 1 -c:a libmp3lame tone_mono.mp3
 ff -f lavfi -i "$tone:duration=1" -af "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0" \
    -c:a flac tone_51.flac

@@ -690,15 +690,21 @@ private slots:
         QCOMPARE(heard.load(), stretch);
     }
 
-    void aPreparedOpeningTakesOverWithItsFirstPicture_data()
+    void aPreparedOpeningFollowsOnAtTheEnd_data()
     {
-        QTest::addColumn<bool>("paused");
-        QTest::newRow("opened playing") << false;
-        QTest::newRow("opened paused") << true;
+        QTest::addColumn<QString>("then");
+        // The console loads the clip that is playing already: it plays on.
+        QTest::newRow("taken over playing") << "open playing";
+        // Loaded paused (not after a chain's end): it stops where it is, and plays on when
+        // resumed.
+        QTest::newRow("taken over paused") << "open paused";
+        // Dropped as it plays (the end status changed at the last moment): the clip before
+        // comes back with its last picture.
+        QTest::newRow("dropped") << "drop";
     }
-    void aPreparedOpeningTakesOverWithItsFirstPicture()
+    void aPreparedOpeningFollowsOnAtTheEnd()
     {
-        QFETCH(bool, paused);
+        QFETCH(QString, then);
         QTemporaryDir folder;
         const QString next = folder.filePath("next.mp4");
         QVERIFY(QFile::copy(media("numbered_2.mp4"), next));
@@ -708,18 +714,27 @@ private slots:
         QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
         QString error;
         QTRY_VERIFY(player.Prepare(next, &sink, {}, error) == TFFPlayer::Preparation::Ready);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
-        const QList<std::optional<PictureNumber>> before = sink.seen();
-        // Held: the prepared opening showed nothing. Gone now, the file can only play from
-        // the opening prepared while it was there.
-        QVERIFY(!before.contains(PictureNumber{2, 0}));
+        // Held until the first clip's end, then on by itself, before any Open.
+        QTRY_VERIFY_WITH_TIMEOUT(sink.seen().contains(PictureNumber({2, 3})), EndTimeout);
+        QVERIFY(probe.states.contains(psEnd));
+        const QList<std::optional<PictureNumber>> firstClip =
+            sink.seen().mid(0, sink.seen().indexOf(PictureNumber{2, 0}));
+        QCOMPARE(firstClip.size(), 25);
+        QCOMPARE(firstClip.last(), (PictureNumber{1, 24}));
+        if (then == "drop") {
+            player.DropPrepared();
+            QTRY_COMPARE(sink.seen().last(), (PictureNumber{1, 24}));
+            return;
+        }
+        // Gone now, the file can only play from the opening prepared while it was there.
         QVERIFY(QFile::remove(next));
         probe.states.clear();
-        QVERIFY(player.Open(next, &sink, paused));
-        if (paused) {
-            QTRY_VERIFY(probe.states.contains(psPause));
+        QVERIFY(player.Open(next, &sink, then == "open paused"));
+        if (then == "open paused") {
+            QTRY_VERIFY(player.Paused());
+            const int shown = int(sink.seen().size());
             QTest::qWait(200);
-            QCOMPARE(sink.seen().last(), (PictureNumber{2, 0}));
+            QCOMPARE(sink.seen().size(), shown);
             player.Resume();
         }
         QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
@@ -731,6 +746,30 @@ private slots:
                 expected.append(PictureNumber{clip, number});
         QCOMPARE(sink.seen(), expected);
         QVERIFY(probe.logged("was opened ahead"));
+    }
+
+    void anOpenTakesOverAPreparedOpeningBeforeTheEnd()
+    {
+        // The operator loads the next clip while the first plays: its first picture replaces
+        // the picture on screen at once, and the first clip's end is never reached.
+        NumberedSink sink;
+        TFFPlayer player;
+        PlayerProbe probe(player);
+        QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
+        QString error;
+        QTRY_VERIFY(player.Prepare(media("numbered_2.mp4"), &sink, {}, error) ==
+                    TFFPlayer::Preparation::Ready);
+        QVERIFY(!sink.seen().contains(PictureNumber({2, 0})));
+        QVERIFY(player.Open(media("numbered_2.mp4"), &sink, false));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
+        const QList<std::optional<PictureNumber>> seen = sink.seen();
+        const int seam = int(seen.indexOf(PictureNumber{2, 0}));
+        QVERIFY(seam > 0);
+        QVERIFY(seen.at(seam - 1)->clip == 1 && seen.at(seam - 1)->number < 24);
+        QList<std::optional<PictureNumber>> secondClip;
+        for (int number = 0; number < 25; ++number)
+            secondClip.append(PictureNumber{2, number});
+        QCOMPARE(seen.mid(seam), secondClip);
     }
 
     void aPreparationIsDroppedOrFailsCleanly_data()

@@ -18,7 +18,10 @@ struct Played {
 };
 
 // Plays a file to its end with the sound written to a file, and returns what was played.
-Played play(const QString& file, const std::function<void(TFFPlayer&)>& setUp)
+// With a next file, that one is prepared to follow on at the end, and taken over as the
+// console's next clip is.
+Played play(const QString& file, const std::function<void(TFFPlayer&)>& setUp,
+            const QString& next = {})
 {
     QTemporaryDir dir;
     const QString output = dir.filePath("played.raw");
@@ -39,11 +42,28 @@ Played play(const QString& file, const std::function<void(TFFPlayer&)>& setUp)
             for (int i = 0; i < bytes / 2; i += 97)
                 played.hookValues.insert(pcm[i]);
         };
-        setUp(player);
+        if (setUp)
+            setUp(player);
         if (!player.Open(media(file), nullptr, false))
             qFatal("%s", qPrintable(player.LastError()));
+        if (!next.isEmpty()) {
+            QString error;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return player.Prepare(media(next), nullptr, {}, error) ==
+                               TFFPlayer::Preparation::Ready;
+                    },
+                    5000))
+                qFatal("not prepared: %s", qPrintable(error));
+        }
         if (!QTest::qWaitFor([&] { return probe.states.contains(psEnd); }, 10000))
             qFatal("no end");
+        if (!next.isEmpty()) {
+            probe.states.clear();
+            if (!player.Open(media(next), nullptr, false) ||
+                !QTest::qWaitFor([&] { return probe.states.contains(psEnd); }, 10000))
+                qFatal("the next file did not play to its end");
+        }
         QTest::qWait(150); // the device plays what it holds
         player.Stop(true);
     }
@@ -124,6 +144,34 @@ private slots:
                  qPrintable(QString::number(played.samples.size())));
         QVERIFY2(count > played.samples.size() * 9 / 10,
                  qPrintable(QStringLiteral("%1 of %2").arg(count).arg(played.samples.size())));
+    }
+
+    // Two halves of one tone, the second following on at the end of the first: the played
+    // sound is the whole tone, with no silence, no sample lost or played twice at the seam.
+    void aChainSoundsAsOneTone()
+    {
+        const Played played = play("tone_half_1.wav", {}, "tone_half_2.wav");
+        const QList<int16_t>& pcm = played.samples;
+        qsizetype first = 0;
+        while (first < pcm.size() && pcm.at(first) == 0)
+            ++first;
+        qsizetype last = pcm.size() - 1;
+        while (last > first && pcm.at(last) == 0)
+            --last;
+        // Left channel: a 440 Hz tone at 1/8 of full scale moves at most 236 from one sample
+        // to the next; a gap or a lost piece jumps further (unless it falls on a crossing
+        // of zero, which the count below catches).
+        int largestStep = 0;
+        int zeroRun = 0, longestZeroRun = 0;
+        for (qsizetype i = first + 2; i <= last; i += 2) {
+            largestStep = std::max(largestStep, std::abs(pcm.at(i) - pcm.at(i - 2)));
+            zeroRun = pcm.at(i) == 0 ? zeroRun + 1 : 0;
+            longestZeroRun = std::max(longestZeroRun, zeroRun);
+        }
+        QVERIFY2(largestStep <= 240, qPrintable(QString::number(largestStep)));
+        QVERIFY2(longestZeroRun <= 1, qPrintable(QString::number(longestZeroRun)));
+        const qsizetype frames = (last - first) / 2 + 1;
+        QVERIFY2(std::abs(frames - 96000) <= 2, qPrintable(QString::number(frames)));
     }
 
     void aSixChannelDeviceForFivePointOne()
