@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Seams of a "NEXT CLIP" chain against a "LOOP" seam, as recorded from the screen.
-# Usage: chain_seams.sh [SECONDS [LOOP_SECONDS]]  (default 60 s of chain, then 20 s of loop).
-# Three numbered 1280x720 clips of 4 s at 25 pictures a second chain in Player A; FFmpeg's X11
-# grabber records the middle of its layer at 50 pictures a second. Target: no grab without a
-# numbered picture at any seam, and the chain's seams within one picture (40 ms) of the loop's.
+# Seams of a "NEXT CLIP" chain of mixed clips, and of a "LOOP", as the audience sees and hears
+# them. Usage: chain_seams.sh [SECONDS [LOOP_SECONDS]]  (default 300 s of chain, then 20 s of
+# loop). Five numbered 1280x720 clips of 100 pictures chain in Player A: H.264 at 25 and at 50
+# pictures a second, ProRes 422 at 50, MPEG-2 long-GOP at 25 and HAP at 50. Their sound is one
+# continuous 440 Hz tone (a whole number of periods per clip, in PCM), so that any seam in the
+# sound is a fault. FFmpeg's X11 grabber records the middle of the layer 100 times a second and
+# its Pulse input records the sound server's output. Target: at every seam the first picture
+# one ordinary step after the last, no picture skipped, and the sound without a gap, an
+# overlap or a jump beyond the tone's own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
+seconds=${1:-300}
 loop=${2:-20}
 
 bash "$root/scripts/build.sh" >/dev/null
@@ -17,16 +21,23 @@ bench_install ffmpeg xvfb pulseaudio xcompmgr
 media="$root/build/bench-media/numbered"
 mkdir -p "$media"
 files=()
-for clip in 1 2 3; do
-  file="$media/numbered-$clip-720p25.mp4"
+make() { # clip number, name, rate, then ffmpeg's video codec options
+  local clip=$1 name=$2 rate=$3
+  shift 3
+  local file="$media/$clip-$name.mov" seconds=$((100 / rate))
   files+=("$file")
-  [[ -f "$file" ]] && continue
+  [[ -f "$file" ]] && return
   echo "Making $file ..." >&2
   ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i "color=c=black:size=1280x720:rate=25:duration=4,format=gbrp,geq=r=$((40 + 50 * (clip - 1))):g=20+20*mod(N\,10):b=20+20*trunc(N/10)" \
-    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4" -ac 2 \
-    -c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p -c:a aac -shortest "$file"
-done
+    -f lavfi -i "color=c=black:size=1280x720:rate=$rate:duration=$seconds,format=gbrp,geq=r=$((40 + 50 * (clip - 1))):g=20+20*mod(N\,10):b=20+20*trunc(N/10)" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
+    -ac 2 "$@" -c:a pcm_s16le "$file"
+}
+make 1 h264-25p 25 -c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p
+make 2 prores-50p 50 -c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le
+make 3 mpeg2-25p 25 -c:v mpeg2video -q:v 2 -g 12 -bf 2 -pix_fmt yuv420p
+make 4 hap-50p 50 -c:v hap -pix_fmt rgba
+make 5 h264-50p 50 -c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p
 
 bench_start_display_and_sound
 bench_start_compositor

@@ -109,12 +109,24 @@ int main(int argc, char* argv[])
     seeksEnded = sinceOpen.elapsed();
 
     const double cpuStart = cpuSeconds();
+    const QMap<int, ThreadCpu> threadsAtStart = threadCpu();
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     const double cpu = cpuSeconds() - cpuStart;
 
     std::printf("quillon: media %d s, CPU %.2f s, %.3f CPU s per media s\n", seconds, cpu,
                 cpu / seconds);
+    // Where the time goes, both channels together: "video decode" decodes and filters the
+    // pictures (FFmpeg's decoding threads are named "opening", after the thread that opened
+    // the decoder), "playback" scales and presents them, the main thread paints, "sound
+    // decode" and SDL's threads make the sound, "read" reads the files.
+    const QMap<QString, double> byThread = cpuByThreadName(threadsAtStart, threadCpu());
+    QStringList shares;
+    for (auto it = byThread.cbegin(); it != byThread.cend(); ++it)
+        if (it.value() >= 0.005 * seconds)
+            shares.append(
+                QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / seconds, 0, 'f', 3));
+    std::printf("quillon CPU s per media s by thread: %s\n", qPrintable(shares.join(", ")));
     for (int i = 0; i < 2; ++i) {
         Channel& channel = channels[i];
         std::printf("quillon %c: %s: dropped %d, painted %lld of %lld, drift %.1f ms, "

@@ -685,6 +685,10 @@ bool PlaybackChannels::nextClipTick(int channel)
         return false;
     if (PlayerWait::active()) // inside a player's opening: the next tick loads
         return true;
+    // The next clip follows on by itself: its first picture goes on screen before the load's
+    // work here, which would hold up its paint.
+    if (ThePlayer(m_state.selectedChannel)->PreparedFollowingOn())
+        return true;
     m_mixer->stopTimer(channel);
     // Pressed for this load only: the operator's next "LOAD" follows the switch as stored.
     const bool playAfterLoad = m_controls.playAfterLoad->isChecked();

@@ -238,6 +238,11 @@ void TFFPlayer::DropPrepared()
     }).detach();
 }
 
+bool TFFPlayer::PreparedFollowingOn() const
+{
+    return m_prepared && m_prepared->started && m_prepared->session->turnComing();
+}
+
 std::shared_ptr<TFFPlayer::Opening>
 TFFPlayer::beginOpening(const QString& fileName, VideoSink* screen, const OpenSettings& settings)
 {

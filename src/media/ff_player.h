@@ -63,6 +63,9 @@ public:
                         QString& error);
     // Drops the prepared opening; a started one stops on a thread of its own.
     void DropPrepared();
+    // The prepared opening follows on now: the current one has ended and the prepared one's
+    // first picture is about to be shown (an Open that takes it over is best left until then).
+    bool PreparedFollowingOn() const;
     void Stop(bool waitForStop);
     void Pause();
     void Resume();

@@ -50,15 +50,40 @@ void PicturePresenter::present(const AVFrame* frame, double pts)
         av_frame_ref(m_shown.get(), frame);
     }
     std::lock_guard lock(m_sinkMutex);
+    Rendered ready = std::exchange(m_ready, {});
     if (!m_sink)
         return;
-    const QColor background = m_live.background();
     const QSize surface = m_sink->surfaceSize();
+    if (ready.picture.isNull() || ready.data != frame->data[0] || ready.pts != pts ||
+        ready.surface != surface || ready.aspect != m_live.aspectRatio ||
+        ready.flipped != m_live.verticalFlip)
+        ready = render(frame, pts, surface);
+    if (!ready.picture.isNull())
+        m_sink->present(ready.picture, ready.target, ready.background);
+}
+
+void PicturePresenter::prepare(const AVFrame* frame, double pts)
+{
+    std::lock_guard lock(m_sinkMutex);
+    if (m_sink)
+        m_ready = render(frame, pts, m_sink->surfaceSize());
+}
+
+PicturePresenter::Rendered PicturePresenter::render(const AVFrame* frame, double pts,
+                                                    const QSize& surface)
+{
+    Rendered rendered;
     if (surface.isEmpty() || frame->width <= 0 || frame->height <= 0)
-        return;
+        return rendered;
+    rendered.surface = surface;
+    rendered.data = frame->data[0];
+    rendered.pts = pts;
+    rendered.background = m_live.background();
+    rendered.flipped = m_live.verticalFlip;
 
     // The display rectangle: the stream's own aspect, the surface's, or the one asked for.
     const float aspect = m_live.aspectRatio;
+    rendered.aspect = aspect;
     double ratio = aspect;
     if (aspect == 0) {
         const AVRational sar = frame->sample_aspect_ratio;
@@ -74,8 +99,8 @@ void PicturePresenter::present(const AVFrame* frame, double pts)
     }
     width = std::max(width, 2);
     height = std::max(height, 2);
-    const QRect target((surface.width() - width) / 2, (surface.height() - height) / 2, width,
-                       height);
+    rendered.target =
+        QRect((surface.width() - width) / 2, (surface.height() - height) / 2, width, height);
 
     FramePtr hooked;
     const AVFrame* source = frame;
@@ -111,17 +136,18 @@ void PicturePresenter::present(const AVFrame* frame, double pts)
     // A new image each time: the sink keeps the one it was given without copying it.
     QImage scaled = scalerImage(QSize(width, height));
     if (scaled.isNull())
-        return;
+        return rendered;
     uint8_t* planes[1] = {scaled.bits()};
     const int strides[1] = {int(scaled.bytesPerLine())};
     sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, planes, strides);
     // Flipped afterwards: the scaler's fast paths write past a row's end, which a bottom-up
     // (negative stride) output turns into writes before the image.
-    if (m_live.verticalFlip)
+    if (rendered.flipped)
         for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
             std::swap_ranges(scaled.scanLine(top), scaled.scanLine(top) + strides[0],
                              scaled.scanLine(bottom));
-    m_sink->present(scaled, target, background);
+    rendered.picture = scaled;
+    return rendered;
 }
 
 void PicturePresenter::leaveSink()

@@ -27,6 +27,9 @@ public:
 
     // Shows this picture, whose time is `pts` seconds.
     void present(const AVFrame* frame, double pts);
+    // Makes this picture ready to be shown (scaled for the sink as it is now), so that its
+    // present() only hands it over: for a first picture that must come on time.
+    void prepare(const AVFrame* frame, double pts);
     // Shows nothing more on the sink; returns once a picture being shown is on it.
     void leaveSink();
     // Shows its pictures on its sink again.
@@ -36,6 +39,20 @@ public:
     QImage currentFrame(const QSize& size = {});
 
 private:
+    // A picture scaled for the sink, and what it was made for.
+    struct Rendered {
+        QImage picture;
+        QRect target;
+        QColor background;
+        QSize surface;
+        const uint8_t* data = nullptr; // the frame's
+        double pts = 0;
+        float aspect = 0;
+        bool flipped = false;
+    };
+    // `frame` made ready for a sink of this size; a null picture when it cannot be.
+    Rendered render(const AVFrame* frame, double pts, const QSize& surface);
+
     std::mutex m_sinkMutex; // held while a picture goes to the sink
     VideoSink* m_sink;
     VideoSink* const m_ownSink;
@@ -43,6 +60,7 @@ private:
     Hook m_hook;
     std::function<void(const QString& line)> m_log;
     SwsContextPtr m_scaler;
+    Rendered m_ready; // made by prepare() (under m_sinkMutex)
     std::mutex m_shownMutex;
     FramePtr m_shown;
 };

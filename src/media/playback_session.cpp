@@ -685,10 +685,11 @@ void PlaybackSession::handOverAtEnd()
     std::lock_guard lock(m_control);
     if (!m_successor)
         return;
-    // The last picture keeps its time, then the next one comes: one ordinary step.
+    // The last picture keeps its time, then the next one comes: one ordinary step (from
+    // when it was shown, if it came late).
     double at = MediaClock::now();
     if (m_videoStream >= 0 && m_firstPictureShown)
-        at = std::max(at, m_frameTimer + m_pictures->peekLast()->duration);
+        at = std::max(m_frameTimer, m_shownAt) + m_pictures->peekLast()->duration;
     std::exchange(m_successor, nullptr)->followAt(at);
     m_presenter.leaveSink();
 }
@@ -699,6 +700,7 @@ void PlaybackSession::followAt(double at)
     if (!m_held)
         return;
     m_followAt = at;
+    m_turnComing = true;
     m_wake.notify_all();
 }
 
@@ -749,8 +751,19 @@ void PlaybackSession::refreshVideo(double& remaining)
         std::lock_guard lock(m_control);
         m_frameTimer += std::exchange(m_pausedFor, 0.0);
         paused = m_paused;
-        if (m_held)
-            return; // opened ahead: its first picture waits for its turn
+        if (m_held && m_firstPictureReady)
+            return;
+    }
+    if (m_held) {
+        // Opened ahead: its first picture waits for its turn, ready to be shown.
+        if (m_pictures->remaining() > 0) {
+            const DecodedFrame* first = m_pictures->peek();
+            if (first->serial == m_video.packets.serial()) {
+                m_presenter.prepare(first->frame, first->pts);
+                m_firstPictureReady = true;
+            }
+        }
+        return;
     }
     for (;;) {
         if (m_pictures->remaining() == 0) {
@@ -824,8 +837,10 @@ void PlaybackSession::refreshVideo(double& remaining)
             }
         }
         m_presenter.present(frame->frame, frame->pts);
+        m_shownAt = MediaClock::now();
         const bool wasFirst = !m_firstPictureShown;
         m_firstPictureShown = true;
+        m_turnComing = false;
         m_pictures->next();
         if (paused && wasFirst && m_settings.paused) {
             reportPosition(frame->pts, false); // not reported yet: sets CurrentPTS
@@ -891,9 +906,12 @@ void PlaybackSession::setPaused(bool pausing)
 void PlaybackSession::release(bool paused)
 {
     std::lock_guard lock(m_control);
+    m_wake.notify_all();
+    // Following on, its turn has been set: playing, it keeps it.
+    if (m_held && m_followAt > 0 && !paused)
+        return;
     if (m_held.exchange(false) || paused)
         setPausedLocked(paused);
-    m_wake.notify_all();
 }
 
 void PlaybackSession::setPausedLocked(bool pausing)

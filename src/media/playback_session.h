@@ -79,6 +79,8 @@ public:
     void returnToScreen();
     // Whether it has followed on by itself (see start()).
     bool followedOn() const { return m_followedOn; }
+    // Following on, its turn is set and its first picture is not shown yet.
+    bool turnComing() const { return m_turnComing; }
     // Nothing follows it on any more (the session it was to hand over to goes away).
     void dropSuccessor() { setSuccessor(nullptr); }
     // Ends every thread and waits for them. The playback thread reports psStop on its way.
@@ -223,6 +225,8 @@ private:
     bool m_endReported = false;
     int m_seeksSeen = 0;
     bool m_firstPictureShown = false;
+    bool m_firstPictureReady = false; // held: made ready to be shown on its turn
+    double m_shownAt = 0;             // when the last picture was shown (MediaClock time)
     double m_playingSince = 0;   // when play first went on unpaused (MediaClock time), 0 before
     bool m_dropsAllowed = false; // the start's time without drops is over
     // Off while opened paused, until resumed (user-interface thread) or sought (playback
@@ -253,6 +257,7 @@ private:
     // it came (both under m_control); the session that follows this one (under m_control).
     double m_followAt = 0;
     std::atomic<bool> m_followedOn{false};
+    std::atomic<bool> m_turnComing{false};
     PlaybackSession* m_successor = nullptr;
     int64_t m_seekTarget = 0;
     // The last exact seek: its time in the stream's seconds and the packet serials it applies

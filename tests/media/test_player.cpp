@@ -34,16 +34,27 @@ public:
         RecordingSink::present(picture, target, background);
         QMutexLocker lock(&m_seenMutex);
         m_seen.append(readPictureNumber(picture));
+        m_times.append(std::chrono::steady_clock::now());
     }
     QList<std::optional<PictureNumber>> seen() const
     {
         QMutexLocker lock(&m_seenMutex);
         return m_seen;
     }
+    // Milliseconds from the first showing of `from` to that of `to`.
+    double msBetween(const PictureNumber& from, const PictureNumber& to) const
+    {
+        QMutexLocker lock(&m_seenMutex);
+        const auto at = [this](const PictureNumber& picture) {
+            return m_times.at(m_seen.indexOf(picture));
+        };
+        return std::chrono::duration<double, std::milli>(at(to) - at(from)).count();
+    }
 
 private:
     mutable QMutex m_seenMutex;
     QList<std::optional<PictureNumber>> m_seen;
+    QList<std::chrono::steady_clock::time_point> m_times;
 };
 
 // A sink that takes 15 ms to show each picture, as a large picture scaled on a busy machine,
@@ -695,6 +706,9 @@ private slots:
         QTest::addColumn<QString>("then");
         // The console loads the clip that is playing already: it plays on.
         QTest::newRow("taken over playing") << "open playing";
+        // The console's load comes as soon as the end is told, before the next clip's turn:
+        // the turn is kept.
+        QTest::newRow("taken over before its turn") << "open at the end";
         // Loaded paused (not after a chain's end): it stops where it is, and plays on when
         // resumed.
         QTest::newRow("taken over paused") << "open paused";
@@ -714,9 +728,21 @@ private slots:
         QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
         QString error;
         QTRY_VERIFY(player.Prepare(next, &sink, {}, error) == TFFPlayer::Preparation::Ready);
+        if (then == "open at the end") { // as the end is told, as the console does
+            const auto told = player.OnState;
+            player.OnState = [&, told](TFFPlayer* sender, TPlayState state) {
+                told(sender, state);
+                if (state == psEnd && sender->FileName() != next)
+                    QVERIFY(player.Open(next, &sink, false));
+            };
+        }
         // Held until the first clip's end, then on by itself, before any Open.
         QTRY_VERIFY_WITH_TIMEOUT(sink.seen().contains(PictureNumber({2, 3})), EndTimeout);
-        QVERIFY(probe.states.contains(psEnd));
+        // The last picture had its time (40 ms at 25 pictures a second; later, never
+        // sooner, on a busy machine).
+        const double seam = sink.msBetween({1, 24}, {2, 0});
+        QVERIFY2(seam >= 35, qPrintable(QString::number(seam)));
+        QVERIFY(then == "open at the end" || probe.states.contains(psEnd));
         const QList<std::optional<PictureNumber>> firstClip =
             sink.seen().mid(0, sink.seen().indexOf(PictureNumber{2, 0}));
         QCOMPARE(firstClip.size(), 25);
@@ -728,8 +754,10 @@ private slots:
         }
         // Gone now, the file can only play from the opening prepared while it was there.
         QVERIFY(QFile::remove(next));
-        probe.states.clear();
-        QVERIFY(player.Open(next, &sink, then == "open paused"));
+        if (then != "open at the end") {
+            probe.states.clear();
+            QVERIFY(player.Open(next, &sink, then == "open paused"));
+        }
         if (then == "open paused") {
             QTRY_VERIFY(player.Paused());
             const int shown = int(sink.seen().size());
@@ -737,14 +765,14 @@ private slots:
             QCOMPARE(sink.seen().size(), shown);
             player.Resume();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
         // Every picture of both clips once, in order: the first clip's last is followed by the
         // next clip's first, with nothing in between.
         QList<std::optional<PictureNumber>> expected;
         for (const int clip : {1, 2})
             for (int number = 0; number < 25; ++number)
                 expected.append(PictureNumber{clip, number});
-        QCOMPARE(sink.seen(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.seen(), expected, EndTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
         QVERIFY(probe.logged("was opened ahead"));
     }
 
