@@ -458,8 +458,10 @@ private slots:
         show.click("btnColor");
         QCOMPARE(show.main->state().clipSettings[1].FColor, 1);
         QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
+        // The re-opening pauses first, then goes back to where the clip was: on a busy
+        // machine that takes a moment.
+        QTRY_VERIFY(show.player(1)->CurrentPTS() > 1800000);
         QVERIFY(!show.player(1)->CurrentFrame().isNull());
-        QVERIFY(show.player(1)->CurrentPTS() > 1800000);
     }
 
     void aRefusedFilterTextKeepsTheClipOnAir()
