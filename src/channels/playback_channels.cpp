@@ -584,15 +584,19 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
         return;
     QString file, title;
     OpenSettings settings;
+    bool followsOn = false;
     {
         const auto back = qScopeGuard([&clips, cursor = clips.recNo()] { clips.moveTo(cursor); });
         clips.moveTo(nextClipRow(c));
         file = clips.text("file");
         title = clips.text("titolo");
-        settings = openSettings(c, loadedSettings(c), clips.integer("deinterlace") == 1);
+        const ClipSettings next = loadedSettings(c);
+        settings = openSettings(c, next, clips.integer("deinterlace") == 1);
+        followsOn = loadChangesNothingOnAir(c, next);
     }
     QString error;
-    if (player->Prepare(file, TheHandle(c), settings, error) != TFFPlayer::Preparation::Failed) {
+    if (player->Prepare(file, TheHandle(c), settings, error, followsOn) !=
+        TFFPlayer::Preparation::Failed) {
         m_toldUnprepared[c - 1].clear();
         return;
     }
@@ -602,6 +606,32 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
                                     "tried again when this clip ends.\n%3")
                          .arg(c == 2 ? 'B' : 'A')
                          .arg(title, error));
+}
+
+bool PlaybackChannels::loadChangesNothingOnAir(int c, const ClipSettings& next) const
+{
+    // What "LOAD" sets besides the opening itself, for the row the playlist stands on.
+    const ReadDataset& clip = m_database.playlist;
+    const ClipSettings& now = m_state.clipSettings[c];
+    if (next.FNomeLayout != now.FNomeLayout || next.FMonitor != now.FMonitor)
+        return false;
+    if (m_controls.loadFilters->isChecked() && next.FAlpha != now.FAlpha)
+        return false;
+    if (m_controls.loadVolumeValue->isChecked() &&
+        TheVolume(c)->maximum() - int(clip.integer("volume")) != TheVolume(c)->value())
+        return false;
+    if (m_controls.loadSpeedValue->isChecked() &&
+        int(clip.integer("speed")) != TheSpeed(c)->value())
+        return false;
+    if ((clip.integer("vflip") == 1) != ThePlayer(c)->VerticalFlip())
+        return false;
+    if (m_controls.loadAspectRatio->isChecked()) {
+        const QList<QPushButton*>& aspects = panel(c)->aspectButtons();
+        const auto at = aspectCaptions.indexOf(clip.text("aspectratio"));
+        if (at < 0 || at >= aspects.size() || !aspects.at(at)->isChecked())
+            return false;
+    }
+    return true;
 }
 
 void PlaybackChannels::vAState(TFFPlayer* sender, TPlayState state)

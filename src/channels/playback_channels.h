@@ -182,6 +182,10 @@ private:
     // the clip its end loads is kept opened ahead in its player; the operator is told once
     // when that clip cannot be opened.
     void keepNextClipPrepared(int channel, int64_t pts);
+    // Whether loading the playlist's current row, whose settings are `next`, into the channel
+    // would change nothing on air but the clip: the same stage, opacity, volume, speed, flip
+    // and aspect. Then the clip may follow on by itself at the end of the one playing.
+    bool loadChangesNothingOnAir(int channel, const ClipSettings& next) const;
     // The channel's layer holds a clip (shown on the stage) or nothing (kept hidden).
     void holdPicture(int channel, bool holds);
     // Edits the row of the channel's clip in one write operation, the meters paused; the

@@ -38,7 +38,8 @@ struct TFFPlayer::Opening {
     QString error;
     bool opened = false;
     std::atomic<bool> done{false};
-    bool started = false; // prepared ahead: its threads run (user-interface thread)
+    bool started = false;   // prepared ahead: its threads run (user-interface thread)
+    bool followsOn = false; // prepared to follow on at the end of the current opening
 
     // The same file on the same screen, with the same filters, deinterlacing and sound
     // channels: paused or not, and from where, do not matter to an Open (the open handler sets
@@ -97,7 +98,8 @@ bool TFFPlayer::Open(const QString& fileName, VideoSink* screen, bool paused)
     } openingFlag{m_opening};
 
     // The opening playing now hands over to nothing any more: this Open replaces it.
-    if (m_session)
+    const bool hadFile = m_session != nullptr;
+    if (hadFile)
         m_session->dropSuccessor();
     OpenSettings settings = m_open;
     settings.paused = paused;
@@ -123,8 +125,9 @@ bool TFFPlayer::Open(const QString& fileName, VideoSink* screen, bool paused)
     stopSession(true);
     endNotifications();
     // Notifications of the old file are delivered before anything of the new one. A prepared
-    // opening's notifier starts after the old ones have ended: it needs no pause for that.
-    if (!prepared) {
+    // opening's notifier starts after the old ones have ended: it needs no pause for that; nor
+    // does a player that had no file open.
+    if (!prepared && hadFile) {
         const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
         waitDelivering([&] { return std::chrono::steady_clock::now() >= settled; });
     }
@@ -191,23 +194,28 @@ bool TFFPlayer::Open(const QString& fileName, VideoSink* screen, bool paused)
 }
 
 TFFPlayer::Preparation TFFPlayer::Prepare(const QString& fileName, VideoSink* screen,
-                                          const OpenSettings& settings, QString& error)
+                                          const OpenSettings& settings, QString& error,
+                                          bool followsOn)
 {
     OpenSettings held = settings;
     held.paused = true;
     held.held = true;
-    if (m_prepared && (!m_prepared->sameAs(fileName, screen, held) ||
-                       m_prepared->settings.startTime != held.startTime))
+    if (m_prepared &&
+        (!m_prepared->sameAs(fileName, screen, held) ||
+         m_prepared->settings.startTime != held.startTime || m_prepared->followsOn != followsOn))
         DropPrepared();
-    if (!m_prepared)
+    if (!m_prepared) {
         m_prepared = beginOpening(fileName, screen, held);
+        m_prepared->followsOn = followsOn;
+    }
     Opening& prepared = *m_prepared;
     if (!prepared.done)
         return Preparation::Opening;
-    // Its threads start on this thread, as every opening's, once the file is open; it
-    // follows on at the end of the opening playing now.
+    // Its threads start on this thread, as every opening's, once the file is open; following
+    // on, it is started after the opening playing now.
     if (prepared.opened && !prepared.started) {
-        prepared.started = prepared.session->start(prepared.error, m_session.get());
+        prepared.started =
+            prepared.session->start(prepared.error, followsOn ? m_session.get() : nullptr);
         prepared.opened = prepared.started;
     }
     if (!prepared.opened) {

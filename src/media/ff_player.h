@@ -47,20 +47,19 @@ public:
     // Opens the file and starts it (paused or playing). An opening prepared for it (Prepare)
     // is taken over: its first picture replaces the picture on the screen at once.
     bool Open(const QString& fileName, VideoSink* screen, bool paused);
-    // Keeps this opening prepared to follow the current one, which plays on: the file is
-    // opened on a thread of its own, then started held with its first picture decoded and
-    // not shown. When the current opening reaches its end, the prepared one follows on by
-    // itself, without a gap: its sound right after the last sample (on the same sound
-    // device), its first picture when the last picture has had its time. An Open of the same
-    // file on the same screen, with the same filters, deinterlacing and sound channels,
-    // takes it over (as it plays, once it has followed on); any other Open, a Stop or a
-    // preparation of something else drops it (the current opening comes back on the screen
-    // if it had followed on). Called again with the same opening (as it plays on), it only
-    // looks how the preparation goes; the reason is in `error` when the file cannot be
-    // opened.
+    // Keeps this opening prepared for an Open to come, while the current one plays on: the
+    // file is opened on a thread of its own, then started held with its first picture decoded
+    // and not shown. With `followsOn`, when the current opening reaches its end the prepared
+    // one follows on by itself, without a gap: its sound right after the last sample (on the
+    // same sound device), its first picture when the last picture has had its time. An Open of the
+    // same file on the same screen, with the same filters, deinterlacing and sound channels, takes
+    // it over (as it plays, once it has followed on); any other Open, a Stop or a preparation of
+    // something else drops it (the current opening comes back on the screen if it had followed on).
+    // Called again with the same opening (as it plays on), it only looks how the preparation goes;
+    // the reason is in `error` when the file cannot be opened.
     enum class Preparation { Opening, Ready, Failed };
     Preparation Prepare(const QString& fileName, VideoSink* screen, const OpenSettings& settings,
-                        QString& error);
+                        QString& error, bool followsOn = true);
     // Drops the prepared opening; a started one stops on a thread of its own.
     void DropPrepared();
     // The prepared opening follows on now: the current one has ended and the prepared one's

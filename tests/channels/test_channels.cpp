@@ -784,6 +784,8 @@ private slots:
     {
         QTest::addColumn<QString>("next");
         QTest::newRow("the next clip opens") << "opens";
+        // Its load changes the layer's opacity: it starts with that load.
+        QTest::newRow("the next clip has another opacity") << "another opacity";
         QTest::newRow("the order changes while the first clip plays") << "order changes";
         QTest::newRow("the next clip cannot be opened: a message, the layer's colour") << "broken";
     }
@@ -801,6 +803,8 @@ private slots:
             files.insert(1, media("clip_mpeg4.avi")); // first after the first, until moved
         const QList<int> clips = show.add(files);
         show.set(clips[0], R"("status" = 'NEXT CLIP')");
+        if (next == "another opacity")
+            show.set(clips.last(), R"("opacity" = 128)");
         if (next == "broken") { // damaged after it was added
             QFile file(second);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -834,6 +838,7 @@ private slots:
         QVERIFY2(!seen.contains("colour") && !seen.contains("other"), qPrintable(seen.join(' ')));
         const qsizetype first = seen.indexOf("2:0");
         QVERIFY2(first > 0 && seen.at(first - 1) == "1:24", qPrintable(seen.join(' ')));
+        QCOMPARE(show.main->state().clipSettings[1].FAlpha, next == "another opacity" ? 128 : 255);
     }
 
     void theNextClipLoadsWhileAIsDissolvingOrAPlayerOpens_data()

@@ -719,6 +719,9 @@ private slots:
     void aPreparedOpeningFollowsOnAtTheEnd()
     {
         QFETCH(QString, then);
+        // The openings of the tests before have ended: SDL's dummy driver has one sound
+        // device, and an opening that cannot have it is opened again when taken over.
+        QTRY_COMPARE(PlaybackSession::alive(), 0);
         QTemporaryDir folder;
         const QString next = folder.filePath("next.mp4");
         QVERIFY(QFile::copy(media("numbered_2.mp4"), next));
@@ -733,7 +736,7 @@ private slots:
             player.OnState = [&, told](TFFPlayer* sender, TPlayState state) {
                 told(sender, state);
                 if (state == psEnd && sender->FileName() != next)
-                    QVERIFY(player.Open(next, &sink, false));
+                    QVERIFY2(player.Open(next, &sink, false), qPrintable(player.LastError()));
             };
         }
         // Held until the first clip's end, then on by itself, before any Open.
@@ -776,6 +779,27 @@ private slots:
         QVERIFY(probe.logged("was opened ahead"));
     }
 
+    void aPreparationNotFollowingOnWaitsForItsOpen()
+    {
+        // The console's load changes more than the clip (another opacity, say): the next
+        // clip starts with that load, not by itself.
+        NumberedSink sink;
+        TFFPlayer player;
+        PlayerProbe probe(player);
+        QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
+        QString error;
+        QTRY_VERIFY(player.Prepare(media("numbered_2.mp4"), &sink, {}, error, false) ==
+                    TFFPlayer::Preparation::Ready);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
+        QTest::qWait(300); // the console's load is late: the last picture stays meanwhile
+        QCOMPARE(sink.seen().last(), (PictureNumber{1, 24}));
+        QVERIFY(player.Open(media("numbered_2.mp4"), &sink, false));
+        QTRY_COMPARE_WITH_TIMEOUT(sink.seen().last(), (PictureNumber{2, 24}), EndTimeout);
+        const QList<std::optional<PictureNumber>> seen = sink.seen();
+        QCOMPARE(seen.at(seen.indexOf(PictureNumber{2, 0}) - 1), (PictureNumber{1, 24}));
+        QVERIFY(probe.logged("was opened ahead"));
+    }
+
     void anOpenTakesOverAPreparedOpeningBeforeTheEnd()
     {
         // The operator loads the next clip while the first plays: its first picture replaces
@@ -783,17 +807,18 @@ private slots:
         NumberedSink sink;
         TFFPlayer player;
         PlayerProbe probe(player);
-        QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
+        QVERIFY(player.Open(media("numbered_3.mp4"), &sink, false)); // four seconds
         QString error;
         QTRY_VERIFY(player.Prepare(media("numbered_2.mp4"), &sink, {}, error) ==
                     TFFPlayer::Preparation::Ready);
         QVERIFY(!sink.seen().contains(PictureNumber({2, 0})));
+        QVERIFY(!probe.states.contains(psEnd));
         QVERIFY(player.Open(media("numbered_2.mp4"), &sink, false));
-        QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.seen().last(), (PictureNumber{2, 24}), EndTimeout);
         const QList<std::optional<PictureNumber>> seen = sink.seen();
         const int seam = int(seen.indexOf(PictureNumber{2, 0}));
         QVERIFY(seam > 0);
-        QVERIFY(seen.at(seam - 1)->clip == 1 && seen.at(seam - 1)->number < 24);
+        QVERIFY(seen.at(seam - 1)->clip == 3 && seen.at(seam - 1)->number < 99);
         QList<std::optional<PictureNumber>> secondClip;
         for (int number = 0; number < 25; ++number)
             secondClip.append(PictureNumber{2, number});
