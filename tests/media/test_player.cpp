@@ -728,7 +728,8 @@ private slots:
         NumberedSink sink;
         TFFPlayer player;
         PlayerProbe probe(player);
-        QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
+        // Four seconds: prepared long before its end, however busy the machine.
+        QVERIFY(player.Open(media("numbered_3.mp4"), &sink, false));
         QString error;
         QTRY_VERIFY(player.Prepare(next, &sink, {}, error) == TFFPlayer::Preparation::Ready);
         if (then == "open at the end") { // as the end is told, as the console does
@@ -743,16 +744,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sink.seen().contains(PictureNumber({2, 3})), EndTimeout);
         // The last picture had its time (40 ms at 25 pictures a second; later, never
         // sooner, on a busy machine).
-        const double seam = sink.msBetween({1, 24}, {2, 0});
+        const double seam = sink.msBetween({3, 99}, {2, 0});
         QVERIFY2(seam >= 35, qPrintable(QString::number(seam)));
         QVERIFY(then == "open at the end" || probe.states.contains(psEnd));
         const QList<std::optional<PictureNumber>> firstClip =
             sink.seen().mid(0, sink.seen().indexOf(PictureNumber{2, 0}));
-        QCOMPARE(firstClip.size(), 25);
-        QCOMPARE(firstClip.last(), (PictureNumber{1, 24}));
+        QCOMPARE(firstClip.size(), 100);
+        QCOMPARE(firstClip.last(), (PictureNumber{3, 99}));
         if (then == "drop") {
             player.DropPrepared();
-            QTRY_COMPARE(sink.seen().last(), (PictureNumber{1, 24}));
+            QTRY_COMPARE(sink.seen().last(), (PictureNumber{3, 99}));
             return;
         }
         // Gone now, the file can only play from the opening prepared while it was there.
@@ -771,8 +772,8 @@ private slots:
         // Every picture of both clips once, in order: the first clip's last is followed by the
         // next clip's first, with nothing in between.
         QList<std::optional<PictureNumber>> expected;
-        for (const int clip : {1, 2})
-            for (int number = 0; number < 25; ++number)
+        for (const int clip : {3, 2})
+            for (int number = 0; number < (clip == 3 ? 100 : 25); ++number)
                 expected.append(PictureNumber{clip, number});
         QTRY_COMPARE_WITH_TIMEOUT(sink.seen(), expected, EndTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
@@ -786,17 +787,17 @@ private slots:
         NumberedSink sink;
         TFFPlayer player;
         PlayerProbe probe(player);
-        QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
+        QVERIFY(player.Open(media("numbered_3.mp4"), &sink, false)); // four seconds
         QString error;
         QTRY_VERIFY(player.Prepare(media("numbered_2.mp4"), &sink, {}, error, false) ==
                     TFFPlayer::Preparation::Ready);
         QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
         QTest::qWait(300); // the console's load is late: the last picture stays meanwhile
-        QCOMPARE(sink.seen().last(), (PictureNumber{1, 24}));
+        QCOMPARE(sink.seen().last(), (PictureNumber{3, 99}));
         QVERIFY(player.Open(media("numbered_2.mp4"), &sink, false));
         QTRY_COMPARE_WITH_TIMEOUT(sink.seen().last(), (PictureNumber{2, 24}), EndTimeout);
         const QList<std::optional<PictureNumber>> seen = sink.seen();
-        QCOMPARE(seen.at(seen.indexOf(PictureNumber{2, 0}) - 1), (PictureNumber{1, 24}));
+        QCOMPARE(seen.at(seen.indexOf(PictureNumber{2, 0}) - 1), (PictureNumber{3, 99}));
         QVERIFY(probe.logged("was opened ahead"));
     }
 
