@@ -732,12 +732,15 @@ private slots:
         QVERIFY(player.Open(media("numbered_3.mp4"), &sink, false));
         QString error;
         QTRY_VERIFY(player.Prepare(next, &sink, {}, error) == TFFPlayer::Preparation::Ready);
+        bool openedAtTheEnd = false;
         if (then == "open at the end") { // as the end is told, as the console does
             const auto told = player.OnState;
             player.OnState = [&, told](TFFPlayer* sender, TPlayState state) {
                 told(sender, state);
-                if (state == psEnd && sender->FileName() != next)
+                if (state == psEnd && !std::exchange(openedAtTheEnd, true)) {
+                    probe.states.clear(); // the next end is the next clip's
                     QVERIFY2(player.Open(next, &sink, false), qPrintable(player.LastError()));
+                }
             };
         }
         // Held until the first clip's end, then on by itself, before any Open.
