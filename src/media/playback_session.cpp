@@ -700,6 +700,7 @@ void PlaybackSession::followAt(double at)
     if (!m_held)
         return;
     m_followAt = at;
+    m_turnAt = at;
     m_turnComing = true;
     m_wake.notify_all();
 }
@@ -723,7 +724,15 @@ void PlaybackSession::takeTurnWhenDue(double& remaining)
     }
     m_held = false;
     m_followedOn = true;
+    if (m_videoStream < 0)
+        m_turnComing = false; // no picture to wait for
     setPausedLocked(false);
+}
+
+bool PlaybackSession::turnComing() const
+{
+    // A first picture that does not come within a second is not waited for.
+    return m_turnComing && MediaClock::now() < m_turnAt + 1.0;
 }
 
 void PlaybackSession::checkEnd()

@@ -79,8 +79,8 @@ public:
     void returnToScreen();
     // Whether it has followed on by itself (see start()).
     bool followedOn() const { return m_followedOn; }
-    // Following on, its turn is set and its first picture is not shown yet.
-    bool turnComing() const { return m_turnComing; }
+    // Following on, its turn is set and its first picture is not shown yet (a second at most).
+    bool turnComing() const;
     // Nothing follows it on any more (the session it was to hand over to goes away).
     void dropSuccessor() { setSuccessor(nullptr); }
     // Ends every thread and waits for them. The playback thread reports psStop on its way.
@@ -258,6 +258,7 @@ private:
     double m_followAt = 0;
     std::atomic<bool> m_followedOn{false};
     std::atomic<bool> m_turnComing{false};
+    std::atomic<double> m_turnAt{0}; // m_followAt, for turnComing()
     PlaybackSession* m_successor = nullptr;
     int64_t m_seekTarget = 0;
     // The last exact seek: its time in the stream's seconds and the packet serials it applies

@@ -780,6 +780,21 @@ private slots:
         QTRY_COMPARE(show.label("pausedB"), QString("PAUSED"));
     }
 
+    // Clips of sound alone follow on by themselves too (they have no first picture to wait
+    // for), and the console's load of the next one comes right after.
+    void aChainOfSoundsLoadsEachClip()
+    {
+        Show show;
+        const QList<int> clips = show.add({media("tone_half_1.wav"), media("tone_half_2.wav")});
+        show.set(clips[0], R"("status" = 'NEXT CLIP')");
+        LogCapture log;
+        show.load(1, clips[0], true);
+        QTRY_COMPARE_WITH_TIMEOUT(show.main->state().codiceA, clips[1], 5000);
+        QVERIFY(!log.containing("tone_half_2.wav was opened ahead").isEmpty());
+        // The second played on to its own end (the first's "NEXT CLIP" shows no end).
+        QTRY_COMPARE_WITH_TIMEOUT(show.label("pausedA"), QString("ENDED"), 5000);
+    }
+
     void aChainGoesFromTheLastPictureToTheNextClipsFirst_data()
     {
         QTest::addColumn<QString>("next");
