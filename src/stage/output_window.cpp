@@ -108,10 +108,6 @@ void OutputWindow::setShowsLiveInput(int input, bool shows)
 
 void OutputWindow::updateVisibility()
 {
-    // On the stage, an empty layer has its window made already: its first picture then only
-    // maps it.
-    if (m_onStage && !testAttribute(Qt::WA_WState_Created))
-        winId();
     setVisible(m_onStage && (m_role == Role::Background || m_holdsPicture || m_holdsPattern ||
                              m_liveInputs != 0));
 }
