@@ -795,7 +795,9 @@ private slots:
         QTRY_VERIFY(player.Prepare(media("numbered_2.mp4"), &sink, {}, error, false) ==
                     TFFPlayer::Preparation::Ready);
         QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
-        QTest::qWait(300); // the console's load is late: the last picture stays meanwhile
+        // Following on, its turn would be set before the end is told, and its first picture
+        // would come one step later: neither.
+        QVERIFY(!player.PreparedFollowingOn());
         QCOMPARE(sink.seen().last(), (PictureNumber{3, 99}));
         QVERIFY(player.Open(media("numbered_2.mp4"), &sink, false));
         QTRY_COMPARE_WITH_TIMEOUT(sink.seen().last(), (PictureNumber{2, 24}), EndTimeout);
