@@ -55,6 +55,13 @@ for colour in red blue; do
   ff -f lavfi -i "color=c=$colour:size=320x240" -frames:v 1 "$colour.png"
 done
 
+# A red left half and a blue right half in FFmpeg's packed RGB formats: HAP (RGB0), HAP with
+# alpha (RGBA), a 32-bit bitmap (BGRA).
+halves="color=c=red:size=160x240[l];color=c=blue:size=160x240[r];[l][r]hstack"
+ff -f lavfi -i "$halves" -frames:v 2 -c:v hap halves_hap.mov
+ff -f lavfi -i "$halves,format=rgba" -frames:v 2 -c:v hap -format hap_alpha halves_hap_alpha.mov
+ff -f lavfi -i "$halves" -frames:v 1 -pix_fmt bgra halves_bgra.bmp
+
 # Numbered pictures at 25 a second with sound (clips 1 and 2 one second, clip 3 four): each
 # picture is one flat colour that tells its clip and its number (numbered_frames.h reads it).
 for clip in 1 2 3; do

@@ -499,6 +499,41 @@ private slots:
         QVERIFY(!player.VerticalFlip()); // an explicit Stop clears it
     }
 
+    // Packed RGB pictures keep their colours and place when scaled up, down or not at all.
+    void packedRgbPicturesKeepTheirColours_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("surface");
+        for (const char* file : {"halves_hap.mov", "halves_hap_alpha.mov", "halves_bgra.bmp"})
+            for (const QSize surface : {QSize(160, 120), QSize(640, 480), QSize(320, 240)})
+                QTest::addRow("%s on %dx%d", file, surface.width(), surface.height())
+                    << QString(file) << surface;
+    }
+    void packedRgbPicturesKeepTheirColours()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, surface);
+        RecordingSink sink(surface);
+        TFFPlayer player;
+        QVERIFY(player.Open(media(file), &sink, true));
+        QTRY_VERIFY(sink.count() > 0);
+        const QImage shown = sink.picture();
+        QCOMPARE(shown.size(), surface);
+        QCOMPARE(sink.target(), QRect(QPoint(0, 0), surface));
+        const auto near = [](QColor colour, QColor expected) {
+            return std::abs(colour.red() - expected.red()) <= 8 &&
+                   std::abs(colour.green() - expected.green()) <= 8 &&
+                   std::abs(colour.blue() - expected.blue()) <= 8;
+        };
+        for (const int y : {1, surface.height() / 2, surface.height() - 2}) {
+            const QColor left = shown.pixelColor(surface.width() / 4, y);
+            const QColor right = shown.pixelColor(surface.width() * 3 / 4, y);
+            QVERIFY2(near(left, Qt::red), qPrintable(left.name()));
+            QVERIFY2(near(right, Qt::blue), qPrintable(right.name()));
+        }
+        player.Stop(true);
+    }
+
     void brokenFilesFailOrEndCleanly_data()
     {
         QTest::addColumn<QString>("file");
