@@ -157,6 +157,28 @@ private slots:
         QVERIFY2(becomes(centre, 0, 255, 0), "a stopped channel shows nothing");
     }
 
+    // On one screen the console comes to the front when the stage goes on air; a layer that
+    // appears afterwards, with the first clip, comes in front of it, in its whole rectangle.
+    void aLayerAppearsInFrontOfTheConsole()
+    {
+        ColourShow show;
+        show.main->setGeometry(0, 0, 1200, 800);
+        show.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(show.main));
+        show.child<QPushButton>("btnScreen1")->click();
+
+        show.play(1, show.red);
+        QImage screen;
+        QVERIFY2(becomes(centre, 255, 0, 0, &screen), "the first clip in Player A is on the stage");
+        for (const QPoint corner :
+             {QPoint(51, 51), QPoint(248, 51), QPoint(51, 198), QPoint(248, 198)})
+            QVERIFY2(near(screen.pixelColor(corner), 255, 0, 0),
+                     qPrintable(QStringLiteral("%1,%2: %3")
+                                    .arg(corner.x())
+                                    .arg(corner.y())
+                                    .arg(screen.pixelColor(corner).name())));
+    }
+
     // Bars 25 pixels wide on layer A's 200x150 rectangle at 50,50; empty layer B above it.
     void aTestPatternReachesTheScreen()
     {
