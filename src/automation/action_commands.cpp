@@ -1,6 +1,6 @@
 #include "automation/action_commands.h"
 
-#include "channels/channel_state.h"
+#include "show/channel_state.h"
 #include "data/show_database.h"
 
 ActionCommands::ActionCommands(ShowDatabase& database, ActionStore& store, ChannelState& state,

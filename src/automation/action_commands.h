@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/action_store.h"
+#include "show/operator_questions.h"
 
 #include <QString>
 #include <optional>
@@ -10,14 +11,12 @@ class ShowDatabase;
 struct ChannelState;
 
 // What the action commands ask of the console.
-class ActionCommandsHost {
+class ActionCommandsHost : public virtual OperatorQuestions {
 public:
-    virtual ~ActionCommandsHost() = default;
     // The "Action Script" dialog filled with a name and a script; the name and script saved,
     // or none on "CANCEL".
     virtual std::optional<std::pair<QString, QString>> askAction(const QString& name,
                                                                  const QString& script) = 0;
-    virtual bool askYesNo(const QString& question) = 0;
     // The channel's "SAVED" label, for a moment.
     virtual void showSaved(int channel) = 0;
 };

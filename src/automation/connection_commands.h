@@ -2,6 +2,7 @@
 
 #include "automation/connection_store.h"
 #include "shared/settings_files.h"
+#include "show/operator_questions.h"
 
 #include <QObject>
 #include <optional>
@@ -12,13 +13,11 @@ class QNetworkAccessManager;
 class ShowDatabase;
 
 // What the connection commands ask of the console.
-class ConnectionCommandsHost {
+class ConnectionCommandsHost : public virtual OperatorQuestions {
 public:
-    virtual ~ConnectionCommandsHost() = default;
     // The "Connections" dialog filled with a row and its name; what was saved, or none.
     virtual std::optional<std::pair<ConsoleControl::Connection, QString>>
     askConnection(const ConsoleControl::Connection& row, const QString& name) = 0;
-    virtual bool askYesNo(const QString& question) = 0;
     virtual void inform(const QString& text) = 0;
     virtual void showError(const QString& text) = 0;
     // A program file to start; none when cancelled.

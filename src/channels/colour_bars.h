@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channels/clip_settings.h"
+#include "show/clip_settings.h"
 
 #include <QObject>
 #include <functional>

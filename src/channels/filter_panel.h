@@ -1,7 +1,7 @@
 #pragma once
 
 #include "channels/channel_hooks.h"
-#include "channels/clip_settings.h"
+#include "show/clip_settings.h"
 
 #include <QWidget>
 

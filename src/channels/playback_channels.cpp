@@ -3,7 +3,7 @@
 #include "channels/channel_hooks.h"
 #include "channels/channel_mixer.h"
 #include "channels/channel_panel.h"
-#include "channels/clip_columns.h"
+#include "show/clip_columns.h"
 #include "channels/colour_bars.h"
 #include "channels/filter_panel.h"
 #include "channels/position_bar.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "channels/channel_mixer.h"
-#include "channels/channel_state.h"
-#include "channels/clip_settings.h"
+#include "show/channel_state.h"
+#include "show/clip_settings.h"
 #include "media/player_types.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "core/console_controls.h"
 
 #include "automation/connection_store.h"
-#include "channels/channel_state.h"
+#include "show/channel_state.h"
 #include "channels/playback_channels.h"
 #include "data/show_database.h"
 #include "media/ff_player.h"

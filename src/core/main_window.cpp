@@ -999,7 +999,7 @@ StageEditor::Host MainWindow::stageEditorHost()
     host.save = [this](const QString& name) { return saveStage(name); };
     host.showError = [this](const QString& text) { showError(text); };
     host.showInformation = [this](const QString& text) { m_dialogs->inform(text); };
-    host.askYesNo = [this](const QString& question) { return askYesNo(question); };
+    host.questions = this;
     host.levelMeters = [this](bool on) { setLevelMeters(on); };
     return host;
 }

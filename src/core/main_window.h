@@ -3,7 +3,6 @@
 #include "automation/action_commands.h"
 #include "automation/action_runner.h"
 #include "automation/connection_commands.h"
-#include "channels/channel_state.h"
 #include "channels/playback_channels.h"
 #include "control/control_map_store.h"
 #include "core/platform_services.h"
@@ -11,6 +10,7 @@
 #include "data/write_operation.h"
 #include "library/playlists.h"
 #include "shared/settings_files.h"
+#include "show/channel_state.h"
 #include "stage/current_stage.h"
 #include "stage/stage_editor.h"
 
@@ -165,9 +165,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // OperatorQuestions, for the playlists, the actions, the connections and the stage editor
+    bool askYesNo(const QString& question) override;
     // PlaylistHost
     QString onAirStageName() const override;
-    bool askYesNo(const QString& question) override;
     std::optional<QString> askText(const QString& caption, const QString& text,
                                    int maxLength) override;
     void setLevelMeters(bool on) override;

@@ -1,6 +1,6 @@
 #include "library/clip_adder.h"
 
-#include "channels/clip_columns.h"
+#include "show/clip_columns.h"
 #include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "show/operator_questions.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -8,17 +10,14 @@ class ShowDatabase;
 class WriteOperation;
 
 // What the playlist operations ask of the console.
-class PlaylistHost {
+class PlaylistHost : public virtual OperatorQuestions {
 public:
-    virtual ~PlaylistHost() = default;
     // The name of the stage on air, for the refresh to select it again.
     virtual QString onAirStageName() const = 0;
     // Refreshes the read side and the grids (`AggiornaElementi`); false when the database
     // could not be read (the operator has been told, the rows read last stay shown).
     virtual bool AggiornaElementi(int xPlaylist, const QString& xLista, const QString& xLayout,
                                   int xPreset, int Xconn) = 0;
-    // A question with "Yes" and "No".
-    virtual bool askYesNo(const QString& question) = 0;
     // The text prompt; nullopt on "Cancel". Names longer than maxLength are refused.
     virtual std::optional<QString> askText(const QString& caption, const QString& text,
                                            int maxLength) = 0;

@@ -1,6 +1,7 @@
 #include "stage/stage_editor.h"
 
 #include "shared/bgr_colour.h"
+#include "show/operator_questions.h"
 #include "stage/current_stage.h"
 #include "stage/stage_exchange.h"
 #include "stage/stage_mask.h"
@@ -789,10 +790,11 @@ void StageEditor::setMode()
     const int row = m_screenList->currentRow();
     if (row < 0)
         return;
-    if (!m_host.askYesNo(QStringLiteral("Are you sure to want to change resolution of screen n. "
-                                        "%1 with the new %2x%3px ?")
-                             .arg(row + 1)
-                             .arg(m_width->text(), m_height->text())))
+    if (!m_host.questions->askYesNo(
+            QStringLiteral("Are you sure to want to change resolution of screen n. "
+                           "%1 with the new %2x%3px ?")
+                .arg(row + 1)
+                .arg(m_width->text(), m_height->text())))
         return;
     const QList<DisplayScreens::Monitor> monitors = m_screens.monitors();
     bool isWidth = false, isHeight = false;

@@ -22,6 +22,7 @@ class QSlider;
 class QSpinBox;
 class QTabWidget;
 struct CurrentStage;
+class OperatorQuestions;
 
 // "STAGE SETUP": shapes the current stage on a scaled drawing of it (the workspace, where the
 // two layers are dragged and resized with the mouse) and on pages of numbers: stage size and
@@ -39,7 +40,7 @@ public:
         std::function<bool(const QString& name)> save;
         std::function<void(const QString&)> showError;
         std::function<void(const QString&)> showInformation;
-        std::function<bool(const QString&)> askYesNo;
+        OperatorQuestions* questions = nullptr;
         std::function<void(bool on)> levelMeters;
     };
     StageEditor(CurrentStage& stage, SettingsFiles settings, DisplayScreens& screens, Host host,

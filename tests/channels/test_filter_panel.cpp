@@ -2,7 +2,7 @@
 // clip: on a started console with real players and generated media, and the drawing and
 // measuring rules on their own.
 #include "channels/channel_hooks.h"
-#include "channels/clip_columns.h"
+#include "show/clip_columns.h"
 #include "channels/filter_panel.h"
 #include "channels/playback_channels.h"
 #include "channels/position_bar.h"

@@ -1,4 +1,4 @@
-#include "channels/clip_columns.h"
+#include "show/clip_columns.h"
 #include "core/main_menu.h"
 #include "data/database_error.h"
 #include "data/read_dataset.h"

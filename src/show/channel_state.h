@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channels/clip_settings.h"
+#include "show/clip_settings.h"
 
 // What the console knows of its two channels between events: which one the transport acts
 // on, which clip each holds, the loaded clips' settings and the pending next clip.
