@@ -1007,40 +1007,10 @@ StageEditor::Host MainWindow::stageEditorHost()
 bool MainWindow::saveStage(const QString& name)
 {
     WriteDataset& stages = m_database.layoutdb;
-    const StageRecord& s = currentStage.schermi;
     return m_write.changeRow(
         QStringLiteral("The stage \"%1\" was not saved").arg(name),
         QStringLiteral("the stage \"%1\"").arg(name), stages, name,
-        [&] {
-            const QList<std::pair<const char*, QVariant>> values = {
-                {"sfondo", s.sfondo},
-                {"colore", qint64(s.colore)},
-                {"picture", int(s.picture)},
-                {"fullscreen", int(s.fullscreen)},
-                {"atop", s.atop},
-                {"aleft", s.aleft},
-                {"awidth", s.awidth},
-                {"aheigth", s.aheigth},
-                {"acolor", qint64(s.acolor)},
-                {"btop", s.btop},
-                {"bleft", s.bleft},
-                {"bwidth", s.bwidth},
-                {"bheigth", s.bheigth},
-                {"battivo", int(s.battivo)},
-                {"bcolor", qint64(s.bcolor)},
-                {"ashape", s.ashape},
-                {"bshape", s.bshape},
-                {"alati", s.alati},
-                {"blati", s.blati},
-                {"schermo", s.schermo},
-                {"restart", s.restart},
-                {"sx", currentStage.sx},
-                {"sy", currentStage.sy},
-                {"offsetx", currentStage.offsetx},
-                {"offsety", currentStage.offsety}};
-            for (const auto& [column, value] : values)
-                stages.setValue(column, value);
-        },
+        [&] { currentStage.writeTo(stages); },
         [&] {
             AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(),
                              name, 1, 1);

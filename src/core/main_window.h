@@ -11,7 +11,7 @@
 #include "library/playlists.h"
 #include "shared/settings_files.h"
 #include "show/channel_state.h"
-#include "stage/current_stage.h"
+#include "show/current_stage.h"
 #include "stage/stage_editor.h"
 
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "library/playlists.h"
-#include "stage/current_stage.h"
+#include "show/current_stage.h"
 
 #include <QAbstractButton>
 
@@ -41,43 +41,31 @@ void StageCommands::addStage()
     }
     if (name->isEmpty())
         return;
-    const int sx = m_stage.sx;
-    const int sy = m_stage.sy;
+    // The new stage: the size of the one on air, its layers at a quarter of it.
+    CurrentStage added;
+    added.sx = m_stage.sx;
+    added.sy = m_stage.sy;
+    added.schermi.atop = 20;
+    added.schermi.aleft = 20;
+    added.schermi.awidth = added.sx / 2;
+    added.schermi.aheigth = added.sy / 2;
+    added.schermi.btop = 5;
+    added.schermi.bleft = 5;
+    added.schermi.bwidth = added.sx / 2;
+    added.schermi.bheigth = added.sy / 2;
+    added.schermi.battivo = 1;
+    added.schermi.alati = 3;
+    added.schermi.blati = 3;
     m_database.layoutdb.setFilter("1 = 0"); // only the new row
     m_write.run(
         QStringLiteral("The stage \"%1\" was not made").arg(*name), {&m_database.layoutdb},
         [&] {
             WriteDataset& stages = m_database.layoutdb;
             stages.append();
-            const QList<std::pair<const char*, QVariant>> values = {
-                {"nome", *name},
-                {"ordine", m_database.nextValue(ShowDatabase::Maximum::StageOrder)},
-                {"sfondo", QString()},
-                {"sx", sx},
-                {"sy", sy},
-                {"offsetx", 0},
-                {"offsety", 0},
-                {"colore", 0},
-                {"picture", 0},
-                {"atop", 20},
-                {"aleft", 20},
-                {"awidth", sx / 2},
-                {"aheigth", sy / 2},
-                {"acolor", 0},
-                {"btop", 5},
-                {"bleft", 5},
-                {"bwidth", sx / 2},
-                {"bheigth", sy / 2},
-                {"bcolor", 0},
-                {"battivo", 1},
-                {"schermo", 0},
-                {"ashape", 0},
-                {"bshape", 0},
-                {"alati", 3},
-                {"blati", 3},
-                {"restart", 0}};
-            for (const auto& [column, value] : values)
-                stages.setValue(column, value);
+            stages.setValue("nome", *name);
+            stages.setValue("ordine", m_database.nextValue(ShowDatabase::Maximum::StageOrder));
+            added.writeTo(stages);
+            stages.setValue("fullscreen", QVariant()); // unwritten in a new stage, read as 0
         },
         [&] { refresh(m_stage.nome); });
 }

@@ -1,7 +1,7 @@
 #include "stage/stage_controller.h"
 
 #include "data/read_dataset.h"
-#include "stage/current_stage.h"
+#include "show/current_stage.h"
 #include "stage/output_window.h"
 
 #include <QAbstractButton>

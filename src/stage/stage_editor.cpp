@@ -2,7 +2,7 @@
 
 #include "shared/bgr_colour.h"
 #include "show/operator_questions.h"
-#include "stage/current_stage.h"
+#include "show/current_stage.h"
 #include "stage/stage_exchange.h"
 #include "stage/stage_mask.h"
 

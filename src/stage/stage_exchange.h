@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stage/current_stage.h"
+#include "show/current_stage.h"
 
 #include <QByteArray>
 #include <QString>
