@@ -937,8 +937,8 @@ bool MainWindow::FormCreate()
 
     const bool repeat = SettingsFiles::onUnlessZero(readSetting(SettingsFile::RepeatPlaylist, "0"));
 
-    DLL = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
-    m_dmx->setLibrary(DLL.get()); // without it there is nothing to activate
+    m_artNetLibrary = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
+    m_dmx->setLibrary(m_artNetLibrary.get()); // without it there is nothing to activate
 
     m_transport->restoreSwitches(
         repeat, SettingsFiles::onUnlessZero(readSetting(SettingsFile::Autostart, "0")),
@@ -1156,7 +1156,7 @@ void MainWindow::FormCloseQuery()
     m_server->stop();
     // The receiver closes its socket and ends its thread before the players and windows go.
     m_dmx->setLibrary(nullptr);
-    DLL.reset();
+    m_artNetLibrary.reset();
     m_channels->detachPlayers();
 }
 

@@ -234,7 +234,8 @@ private:
     PlatformServices m_services;
     ShowDatabase m_database;
     WriteOperation m_write;
-    std::unique_ptr<ArtNetLibrary> DLL;
+    std::unique_ptr<ArtNetLibrary>
+        m_artNetLibrary; // the Art-Net receiver, when the platform has one
     QString m_tempDirectory;
     bool m_levelMeters = true;
     bool m_shown = false; // started and shown
