@@ -97,3 +97,38 @@ inline void playLoopingClips(MainWindow* main, const QString& fileA, const QStri
         benchButton(main, "btnPlayA")->click();
     }
 }
+
+// The arguments of a benchmark run as "MODE FILE_A FILE_B [SECONDS]": the mode, the clips for
+// Player A and Player B, and the seconds (60 when not given).
+struct BenchArguments {
+    QString mode;
+    QString fileA;
+    QString fileB;
+    int seconds = 60;
+};
+
+// The run's arguments; nullopt after printing the usage with the modes, for example
+// "latency|stream".
+inline std::optional<BenchArguments> benchArguments(const QStringList& arguments, const char* modes)
+{
+    if (arguments.size() < 4) {
+        std::fprintf(stderr, "usage: %s %s FILE_A FILE_B [SECONDS]\n",
+                     qPrintable(arguments.first()), modes);
+        return std::nullopt;
+    }
+    return BenchArguments{arguments.at(1), arguments.at(2), arguments.at(3),
+                          arguments.size() > 4 ? arguments.at(4).toInt() : 60};
+}
+
+// The console started on a fresh show in `dir` (as startBenchConsole) with the run's two
+// clips looping in Player A and Player B on the stage on air; null after saying why.
+inline std::unique_ptr<Console> startLoopingBenchConsole(const QTemporaryDir& dir,
+                                                         const BenchArguments& run,
+                                                         const QStringList& statements = {},
+                                                         PlatformServices services = {})
+{
+    std::unique_ptr<Console> console = startBenchConsole(dir, statements, std::move(services));
+    if (console)
+        playLoopingClips(console->main(), run.fileA, run.fileB);
+    return console;
+}

@@ -216,14 +216,12 @@ void benchJunk(MainWindow* main, CountingArtNet& artNet, int seconds)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: %s stream|static|idle|latency|junk FILE_A FILE_B [SECONDS]\n",
-                     qPrintable(arguments.first()));
+    const std::optional<BenchArguments> run =
+        benchArguments(app.arguments(), "stream|static|idle|latency|junk");
+    if (!run)
         return 2;
-    }
-    const QString mode = arguments.at(1);
-    const int seconds = arguments.size() > 4 ? arguments.at(4).toInt() : 60;
+    const QString mode = run->mode;
+    const int seconds = run->seconds;
     QTemporaryDir dir;
     CountingArtNet* artNet = nullptr;
     PlatformServices services;
@@ -236,13 +234,12 @@ int main(int argc, char* argv[])
         artNet = made.get();
         return made;
     };
-    const std::unique_ptr<Console> console = startBenchConsole(
-        dir, {R"(update "dmx" set "universo" = 3, "channel" = 1 where "tipo" = 'OpacityA')"},
+    const std::unique_ptr<Console> console = startLoopingBenchConsole(
+        dir, *run, {R"(update "dmx" set "universo" = 3, "channel" = 1 where "tipo" = 'OpacityA')"},
         std::move(services));
     if (!console)
         return 1;
     MainWindow* main = console->main();
-    playLoopingClips(main, arguments.at(2), arguments.at(3));
     if (mode != "idle") {
         main->mainMenu()->artNetActive()->trigger(); // as the operator does
         if (!main->mainMenu()->artNetActive()->isChecked()) {

@@ -140,28 +140,23 @@ void benchMask(MainWindow* main, int seconds)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: %s live|apply|mask FILE_A FILE_B [SECONDS]\n",
-                     qPrintable(arguments.first()));
+    const std::optional<BenchArguments> run = benchArguments(app.arguments(), "live|apply|mask");
+    if (!run)
         return 2;
-    }
     QTemporaryDir dir;
-    const std::unique_ptr<Console> console = startBenchConsole(dir);
+    const std::unique_ptr<Console> console = startLoopingBenchConsole(dir, *run);
     if (!console)
         return 1;
     MainWindow* main = console->main();
-    playLoopingClips(main, arguments.at(2), arguments.at(3));
     benchButton(main, "btnLayerA")->click(); // the filter panel shows Player A
     pause(1500);
     auto* surface = static_cast<OutputWindow*>(console->window("playout"))->surface();
-    const QString mode = arguments.at(1);
-    if (mode == "live")
+    if (run->mode == "live")
         benchLive(main, surface);
-    else if (mode == "apply")
+    else if (run->mode == "apply")
         benchApply(main, surface);
     else
-        benchMask(main, arguments.size() > 4 ? arguments.at(4).toInt() : 60);
+        benchMask(main, run->seconds);
     for (const int channel : {1, 2})
         std::printf("Player %c: %d pictures dropped in all\n", channel == 1 ? 'A' : 'B',
                     main->channels().ThePlayer(channel)->FramesDropped());

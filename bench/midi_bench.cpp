@@ -135,14 +135,12 @@ void benchFader(MainWindow* main, RtMidiOut* out, int seconds)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: %s latency|fader|idle|flood FILE_A FILE_B [SECONDS]\n",
-                     qPrintable(arguments.first()));
+    const std::optional<BenchArguments> run =
+        benchArguments(app.arguments(), "latency|fader|idle|flood");
+    if (!run)
         return 2;
-    }
-    const QString mode = arguments.at(1);
-    const int seconds = arguments.size() > 4 ? arguments.at(4).toInt() : 60;
+    const QString mode = run->mode;
+    const int seconds = run->seconds;
     std::unique_ptr<RtMidiOut> out;
     if (mode != "idle") {
         try {
@@ -157,15 +155,14 @@ int main(int argc, char* argv[])
     auto* input = new SystemMidiInput;
     services.midi.reset(input);
     QTemporaryDir dir;
-    const std::unique_ptr<Console> console = startBenchConsole(
-        dir,
+    const std::unique_ptr<Console> console = startLoopingBenchConsole(
+        dir, *run,
         {R"(update "midi" set "midi1" = 0, "midi2" = 7 where "tipo" = 'VolumeA')",
          R"(update "midi" set "midi1" = 0, "midi2" = 8 where "tipo" = 'OpacityA')"},
         std::move(services));
     if (!console)
         return 1;
     MainWindow* main = console->main();
-    playLoopingClips(main, arguments.at(2), arguments.at(3));
     if (out) {
         // The sender chosen in "Midi Device", then "Midi Active", as the operator does.
         MainMenu* menu = main->mainMenu();

@@ -205,18 +205,15 @@ void benchChain(MainWindow* main, quint16 port)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: %s latency|stream|junk|chain FILE_A FILE_B [SECONDS]\n",
-                     qPrintable(arguments.first()));
+    const std::optional<BenchArguments> run =
+        benchArguments(app.arguments(), "latency|stream|junk|chain");
+    if (!run)
         return 2;
-    }
     QTemporaryDir dir;
-    const std::unique_ptr<Console> console = startBenchConsole(dir);
+    const std::unique_ptr<Console> console = startLoopingBenchConsole(dir, *run);
     if (!console)
         return 1;
     MainWindow* main = console->main();
-    playLoopingClips(main, arguments.at(2), arguments.at(3));
     // The command server on a free port, switched on as the operator does.
     quint16 port = 0;
     {
@@ -228,12 +225,11 @@ int main(int argc, char* argv[])
     main->findChild<QCheckBox*>("chkServerActive")->click();
     pause(1000);
 
-    const QString mode = arguments.at(1);
-    if (mode == "latency")
+    if (run->mode == "latency")
         opacityLatency(*console, port, 1000, 30, "TCP message → opacity on the X server");
-    else if (mode == "stream")
-        benchStream(main, port, arguments.size() > 4 ? arguments.at(4).toInt() : 60);
-    else if (mode == "junk")
+    else if (run->mode == "stream")
+        benchStream(main, port, run->seconds);
+    else if (run->mode == "junk")
         benchJunk(*console, port);
     else
         benchChain(main, port);
