@@ -242,7 +242,7 @@ void MainWindow::buildConsole()
     connect(stage.take, &QAbstractButton::clicked, m_stageController, &StageController::take);
     connect(m_stageController, &StageController::stageOnAir, m_mixer, &MixerPanel::showStageOnAir);
     m_stageCommands =
-        new StageCommands(m_database, m_write, *this, *m_playlists, currentStage,
+        new StageCommands(m_database, m_write, *this, currentStage,
                           {stage.changeBackground, stage.changeLayerA, stage.changeLayerB}, this);
     connect(stage.moveUp, &QAbstractButton::clicked, m_stageCommands, &StageCommands::moveUp);
     connect(stage.moveDown, &QAbstractButton::clicked, m_stageCommands, &StageCommands::moveDown);
@@ -1010,11 +1010,20 @@ bool MainWindow::saveStage(const QString& name)
     return m_write.changeRow(
         QStringLiteral("The stage \"%1\" was not saved").arg(name),
         QStringLiteral("the stage \"%1\"").arg(name), stages, name,
-        [&] { currentStage.writeTo(stages); },
-        [&] {
-            AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(),
-                             name, 1, 1);
-        });
+        [&] { currentStage.writeTo(stages); }, [&] { showStages(name); });
+}
+
+void MainWindow::showStages(const QString& selected)
+{
+    AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(), selected,
+                     1, 1);
+}
+
+void MainWindow::showFirstPlaylist()
+{
+    m_database.lista.first();
+    AggiornaElementi(-1, m_database.lista.text("lista"), QString(), 1, 1);
+    m_playlists->showFirst();
 }
 
 void MainWindow::FormShow(const ConsoleWindows& windows)

@@ -12,6 +12,7 @@
 #include "shared/settings_files.h"
 #include "show/channel_state.h"
 #include "show/current_stage.h"
+#include "stage/stage_commands.h"
 #include "stage/stage_editor.h"
 
 #include <QMainWindow>
@@ -41,7 +42,6 @@ class LiveVideoPage;
 class MainMenu;
 class MixerPanel;
 class OutputWindow;
-class StageCommands;
 class StageController;
 class QTimer;
 class PlaylistButtons;
@@ -75,6 +75,7 @@ struct ConsoleWindows {
 // state and the regions of the console, and wires them together.
 class MainWindow : public QMainWindow,
                    public PlaylistHost,
+                   public StageCommandsHost,
                    public ChannelsHost,
                    public ActionCommandsHost,
                    public ConnectionCommandsHost {
@@ -165,15 +166,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // OperatorQuestions, for the playlists, the actions, the connections and the stage editor
+    // OperatorQuestions, for the playlists, the stages, the actions, the connections and the
+    // stage editor
     bool askYesNo(const QString& question) override;
-    // PlaylistHost
-    QString onAirStageName() const override;
     std::optional<QString> askText(const QString& caption, const QString& text,
                                    int maxLength) override;
-    void setLevelMeters(bool on) override;
     void showWarning(const QString& text) override;
+    // PlaylistHost
+    QString onAirStageName() const override;
+    void setLevelMeters(bool on) override;
     std::optional<QString> chooseMediaFile() override;
+    // StageCommandsHost
+    void showStages(const QString& selected) override;
+    void showFirstPlaylist() override;
     // ChannelsHost
     void runClipAction(int id, bool atStart) override;
     void refreshAfterWrite(int clip) override;

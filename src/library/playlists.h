@@ -18,12 +18,7 @@ public:
     // could not be read (the operator has been told, the rows read last stay shown).
     virtual bool AggiornaElementi(int xPlaylist, const QString& xLista, const QString& xLayout,
                                   int xPreset, int Xconn) = 0;
-    // The text prompt; nullopt on "Cancel". Names longer than maxLength are refused.
-    virtual std::optional<QString> askText(const QString& caption, const QString& text,
-                                           int maxLength) = 0;
     virtual void setLevelMeters(bool on) = 0;
-    // A warning with one OK button.
-    virtual void showWarning(const QString& text) = 0;
     // The file-open dialog with the media filter; nullopt when cancelled.
     virtual std::optional<QString> chooseMediaFile() = 0;
 };

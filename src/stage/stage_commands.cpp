@@ -3,28 +3,19 @@
 #include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
-#include "library/playlists.h"
 #include "show/current_stage.h"
 
 #include <QAbstractButton>
 
-StageCommands::StageCommands(ShowDatabase& database, WriteOperation& write, PlaylistHost& host,
-                             Playlists& playlists, CurrentStage& stage, Controls controls,
-                             QObject* parent)
+StageCommands::StageCommands(ShowDatabase& database, WriteOperation& write, StageCommandsHost& host,
+                             CurrentStage& stage, Controls controls, QObject* parent)
     : QObject(parent)
     , m_database(database)
     , m_write(write)
     , m_host(host)
-    , m_playlists(playlists)
     , m_stage(stage)
     , m_controls(controls)
 {
-}
-
-void StageCommands::refresh(const QString& stage)
-{
-    m_host.AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists.current(),
-                            stage, 1, 1);
 }
 
 void StageCommands::addStage()
@@ -67,7 +58,7 @@ void StageCommands::addStage()
             added.writeTo(stages);
             stages.setValue("fullscreen", QVariant()); // unwritten in a new stage, read as 0
         },
-        [&] { refresh(m_stage.nome); });
+        [&] { m_host.showStages(m_stage.nome); });
 }
 
 void StageCommands::deleteStage()
@@ -91,9 +82,7 @@ void StageCommands::deleteStage()
         [&] {
             // As at start-up: the first playlist, the first stage. The windows stay as they
             // are: a deleted stage stays on screen until another is taken.
-            m_database.lista.first();
-            m_host.AggiornaElementi(-1, m_database.lista.text("lista"), QString(), 1, 1);
-            m_playlists.showFirst();
+            m_host.showFirstPlaylist();
             m_database.layoutdb1.first();
             m_stage.copiaLayout(m_database.layoutdb1);
         },
@@ -119,7 +108,7 @@ void StageCommands::move(int step)
                                    QStringLiteral("the stage \"%1\"").arg(variantText(each)));
             m_database.layoutdb.swapValues("ordine", name, otherName);
         },
-        [&] { refresh(variantText(name)); });
+        [&] { m_host.showStages(variantText(name)); });
 }
 
 bool StageCommands::saveToClip(int clipCode, const QString& title)
@@ -138,5 +127,5 @@ bool StageCommands::saveToClip(int clipCode, const QString& title)
             clip.setValue("changeBG", m_controls.changeBackground->isChecked() ? 1 : 0);
             clip.setValue("monitor", 1);
         },
-        [&] { refresh(m_stage.nome); });
+        [&] { m_host.showStages(m_stage.nome); });
 }

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "show/operator_questions.h"
+
 #include <QObject>
 #include <functional>
 
-class PlaylistHost;
-class Playlists;
 class QAbstractButton;
 class ShowDatabase;
 class WriteOperation;
 struct CurrentStage;
+
+// What the stage list's commands ask of the console.
+class StageCommandsHost : public virtual OperatorQuestions {
+public:
+    // The lists read again and shown, with this stage selected; the playlist and the clip
+    // shown stay.
+    virtual void showStages(const QString& selected) = 0;
+    // The lists read again and shown as at start-up, the first playlist shown.
+    virtual void showFirstPlaylist() = 0;
+};
 
 // The stage list's commands: "Add a Stage", "Delete Stage", "Move up" / "Move down" and
 // "SAVE TO ACTIVE CLIP" (the selected stage becomes the autoload stage of the clip loaded
@@ -21,9 +31,8 @@ public:
         QAbstractButton* changeLayerA;
         QAbstractButton* changeLayerB;
     };
-    StageCommands(ShowDatabase& database, WriteOperation& write, PlaylistHost& host,
-                  Playlists& playlists, CurrentStage& stage, Controls controls,
-                  QObject* parent = nullptr);
+    StageCommands(ShowDatabase& database, WriteOperation& write, StageCommandsHost& host,
+                  CurrentStage& stage, Controls controls, QObject* parent = nullptr);
 
     void addStage();
     void deleteStage();
@@ -34,12 +43,10 @@ public:
 
 private:
     void move(int step);
-    void refresh(const QString& stage);
 
     ShowDatabase& m_database;
     WriteOperation& m_write;
-    PlaylistHost& m_host;
-    Playlists& m_playlists;
+    StageCommandsHost& m_host;
     CurrentStage& m_stage;
     Controls m_controls;
 };
