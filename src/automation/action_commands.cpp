@@ -1,7 +1,7 @@
 #include "automation/action_commands.h"
 
-#include "show/channel_state.h"
 #include "data/show_database.h"
+#include "show/channel_state.h"
 
 ActionCommands::ActionCommands(ShowDatabase& database, ActionStore& store, ChannelState& state,
                                ActionCommandsHost& host)
@@ -42,21 +42,24 @@ void ActionCommands::remove()
         m_store.remove(id);
 }
 
-void ActionCommands::setClipAction(int tag)
+void ActionCommands::setClipAction(ActionStore::ClipAction which)
+{
+    if (!m_database.dbAzioni.isEmpty())
+        writeClipAction(which, int(m_database.dbAzioni.integer("id")));
+}
+
+void ActionCommands::clearClipAction(ActionStore::ClipAction which)
+{
+    writeClipAction(which, -1);
+}
+
+void ActionCommands::writeClipAction(ActionStore::ClipAction which, int action)
 {
     const int channel = m_state.selectedChannel;
     const int clip = m_state.codice(channel);
-    if (clip == -1 || tag < 1 || tag > 4)
-        return;
-    const bool setting = tag <= 2;
-    if (setting && m_database.dbAzioni.isEmpty())
-        return;
-    const int action = setting ? int(m_database.dbAzioni.integer("id")) : -1;
-    const bool start = tag == 1 || tag == 3;
-    if (!m_store.setClipAction(
-            clip, start ? ActionStore::ClipAction::Start : ActionStore::ClipAction::End, action))
+    if (clip == -1 || !m_store.setClipAction(clip, which, action))
         return;
     ClipSettings& settings = m_state.clipSettings[channel];
-    (start ? settings.FAzione1 : settings.FAzione2) = action;
+    (which == ActionStore::ClipAction::Start ? settings.FAzione1 : settings.FAzione2) = action;
     m_host.showSaved(channel);
 }

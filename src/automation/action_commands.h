@@ -31,10 +31,16 @@ public:
     void add();
     void edit();
     void remove();
-    // The menu entries' tags: 1 set start, 2 set end, 3 clear start, 4 clear end.
-    void setClipAction(int tag);
+    // The action under the cursor of the action list becomes the start or end action of the
+    // clip in the selected channel; nothing without a clip or an action.
+    void setClipAction(ActionStore::ClipAction which);
+    // That clip has no start or end action any more.
+    void clearClipAction(ActionStore::ClipAction which);
 
 private:
+    // Writes the clip's start or end action (-1: none) and keeps it in the channel's settings.
+    void writeClipAction(ActionStore::ClipAction which, int action);
+
     ShowDatabase& m_database;
     ActionStore& m_store;
     ChannelState& m_state;

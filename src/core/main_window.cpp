@@ -458,14 +458,18 @@ void MainWindow::wireActions()
     onEntry("Add action", [actions] { actions->add(); });
     onEntry("Edit action", [actions] { actions->edit(); });
     onEntry("Delete action", [actions] { actions->remove(); });
-    const char* clipActions[4][2] = {{"btnSetStartAction", "Set as start action"},
-                                     {"btnSetEndAction", "Set as end action"},
-                                     {"btnClearStartAction", "Clear start action"},
-                                     {"btnClearEndAction", "Clear end action"}};
-    for (int tag = 1; tag <= 4; ++tag) {
-        const auto set = [actions, tag] { actions->setClipAction(tag); };
-        onClick(clipActions[tag - 1][0], set);
-        onEntry(clipActions[tag - 1][1], set);
+    using ClipAction = ActionStore::ClipAction;
+    const std::tuple<const char*, const char*, ClipAction, bool> clipActions[] = {
+        {"btnSetStartAction", "Set as start action", ClipAction::Start, true},
+        {"btnSetEndAction", "Set as end action", ClipAction::End, true},
+        {"btnClearStartAction", "Clear start action", ClipAction::Start, false},
+        {"btnClearEndAction", "Clear end action", ClipAction::End, false}};
+    for (const auto& [button, entry, which, set] : clipActions) {
+        const auto apply = [actions, which, set] {
+            set ? actions->setClipAction(which) : actions->clearClipAction(which);
+        };
+        onClick(button, apply);
+        onEntry(entry, apply);
     }
     connect(m_library->actionGrid(), &DatasetGrid::rowActivated, this, makeAction);
 }

@@ -335,6 +335,10 @@ private slots:
         QCOMPARE(stored("azione_iniziale"), -1);
         QCOMPARE(show.main->state().clipSettings[2].FAzione1, -1);
         QCOMPARE(show.main->database().playlist.text("infoAzioneIniziale"), QString("NO"));
+        QCOMPARE(stored("azione_finale"), 3); // the end action stays
+        show.click("btnClearEndAction");
+        QCOMPARE(stored("azione_finale"), -1);
+        QCOMPARE(show.main->state().clipSettings[2].FAzione2, -1);
 
         // "PLAY" runs the start action of the channel; the script's PLAY does not.
         show.click("btnSetStartAction");
