@@ -3,7 +3,6 @@
 #include "channels/channel_hooks.h"
 #include "channels/channel_mixer.h"
 #include "channels/channel_panel.h"
-#include "show/clip_columns.h"
 #include "channels/colour_bars.h"
 #include "channels/filter_panel.h"
 #include "channels/position_bar.h"
@@ -14,6 +13,7 @@
 #include "shared/bmp_file.h"
 #include "shared/media_time.h"
 #include "shared/player_wait.h"
+#include "show/clip_columns.h"
 #include "stage/output_window.h"
 #include "stage/video_surface.h"
 #include "ui/dataset_grid.h"
@@ -559,7 +559,7 @@ void PlaybackChannels::vAPosition(TFFPlayer* sender, int64_t pts)
     const ClipSettings& s = m_state.clipSettings[c];
     ChannelPanel* p = panel(c);
     // The exact length comes once, at the end of the stream, before the end itself.
-    m_loopingBack[c - 1] = pts == s.FDuration && p->endStatus() == "LOOP";
+    m_loopingBack[c - 1] = pts == s.FDuration && p->endStatus() == endStatusWord(EndStatus::Loop);
     if (m_loopingBack[c - 1])
         sender->Seek(s.FIn, sfBackward);
     p->showPosition(pts, s.FDuration);
@@ -572,7 +572,8 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
 {
     TFFPlayer* player = ThePlayer(c);
     ReadDataset& clips = m_database.playlist;
-    if (panel(c)->endStatus() != "NEXT CLIP" || clips.isEmpty() || m_state.selectedChannel != c) {
+    if (panel(c)->endStatus() != endStatusWord(EndStatus::NextClip) || clips.isEmpty() ||
+        m_state.selectedChannel != c) {
         player->DropPrepared();
         return;
     }
@@ -682,12 +683,12 @@ bool PlaybackChannels::endReached(int c)
     if (s.FAzione2 != -1)
         m_host.runClipAction(s.FAzione2, false);
     const QString status = panel(c)->endStatus();
-    if (status == "BLACK") {
+    if (status == endStatusWord(EndStatus::Black)) {
         ThePlayer(c)->Stop(false);
         return false;
     }
     ReadDataset& clips = m_database.playlist;
-    if (status != "NEXT CLIP" || clips.isEmpty())
+    if (status != endStatusWord(EndStatus::NextClip) || clips.isEmpty())
         return !std::exchange(m_loopingBack[c - 1], false);
     clips.moveTo(nextClipRow(c));
     m_controls.clipGrid->showCursor();

@@ -662,16 +662,20 @@ void MainWindow::wireMenus()
     for (const QString& aspect : QStringList{"Original", "Fit", "4:3", "16:9", "1.85:1", "2.35:1"})
         wire(clipMenu->action("Set aspect ratio/" + aspect), clips,
              [clips, aspect] { clips->setAspect(aspect); });
-    const QStringList clipEnds = {"Last frame", "Loop", "Black", "Next clip"};
-    const QStringList playlistEnds = {"Last frame ", "Loop", "Black", "Next Clip"};
-    const QStringList buttonEnds = {"Last Frame", "Loop", "Black", "Next clip"};
-    for (int tag = 1; tag <= 4; ++tag) {
-        wire(clipMenu->action("End action/" + clipEnds.at(tag - 1)), clips,
-             [clips, tag] { clips->setEndStatus(tag); });
-        wire(m_menu->action("Library/Playlist end action /" + playlistEnds.at(tag - 1)), clips,
-             [clips, tag] { clips->setPlaylistEndStatus(tag); });
-        wire(m_playlistButtons->menu()->action(buttonEnds.at(tag - 1)), clips,
-             [clips, tag] { clips->setPlaylistEndStatus(tag); });
+    // Each end status in the clip menu, the Library menu and the playlist list's menu, whose
+    // captions differ.
+    const std::tuple<EndStatus, const char*, const char*, const char*> endEntries[] = {
+        {EndStatus::LastFrame, "Last frame", "Last frame ", "Last Frame"},
+        {EndStatus::Loop, "Loop", "Loop", "Loop"},
+        {EndStatus::Black, "Black", "Black", "Black"},
+        {EndStatus::NextClip, "Next clip", "Next Clip", "Next clip"}};
+    for (const auto& [status, clipEntry, libraryEntry, playlistEntry] : endEntries) {
+        wire(clipMenu->action(QStringLiteral("End action/") + clipEntry), clips,
+             [clips, status] { clips->setEndStatus(status); });
+        wire(m_menu->action(QStringLiteral("Library/Playlist end action /") + libraryEntry), clips,
+             [clips, status] { clips->setPlaylistEndStatus(status); });
+        wire(m_playlistButtons->menu()->action(playlistEntry), clips,
+             [clips, status] { clips->setPlaylistEndStatus(status); });
     }
 
     const QList<std::pair<const char*, DesktopSettings::Kind>> settingsEntries = {

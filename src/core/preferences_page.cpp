@@ -1,5 +1,7 @@
 #include "core/preferences_page.h"
 
+#include "show/clip_settings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -60,8 +62,11 @@ PreferencesPage::PreferencesPage(QWidget* parent)
     serverForm->addRow(m_localIp);
 
     auto* defaults = new QVBoxLayout;
-    defaults->addWidget(choice("chkDefaultStatus", "  Default end status  ",
-                               {"LAST FRAME", "LOOP", "BLACK", "NEXT CLIP"}, this, m_status));
+    QStringList endStatuses;
+    for (const EndStatus status : EndStatuses)
+        endStatuses.append(endStatusWord(status));
+    defaults->addWidget(
+        choice("chkDefaultStatus", "  Default end status  ", endStatuses, this, m_status));
     defaults->addWidget(choice("chkDefaultAspectRatio", "  Default aspect ratio  ",
                                {"Original", "Fit", "4:3", "16:9", "1.85:1", "2.35:1"}, this,
                                m_aspect));

@@ -1,10 +1,10 @@
 #include "library/clip_commands.h"
 
-#include "show/clip_columns.h"
 #include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "library/playlists.h"
+#include "show/clip_columns.h"
 
 ClipCommands::ClipCommands(ShowDatabase& database, WriteOperation& write, PlaylistHost& host,
                            Playlists& playlists, QObject* parent)
@@ -14,12 +14,6 @@ ClipCommands::ClipCommands(ShowDatabase& database, WriteOperation& write, Playli
     , m_host(host)
     , m_playlists(playlists)
 {
-}
-
-QString ClipCommands::endStatus(int tag)
-{
-    static const QStringList words = {"LAST FRAME", "LOOP", "BLACK", "NEXT CLIP"};
-    return tag >= 1 && tag <= 4 ? words.at(tag - 1) : QString();
 }
 
 bool ClipCommands::noClip() const
@@ -169,13 +163,13 @@ void ClipCommands::relink()
     changeCurrent("The clip \"%1\" was not relinked", {{"file", *file}});
 }
 
-void ClipCommands::setEndStatus(int tag)
+void ClipCommands::setEndStatus(EndStatus status)
 {
-    changeCurrent("The end status of the clip \"%1\" was not changed", {{"status", endStatus(tag)}},
-                  false);
+    changeCurrent("The end status of the clip \"%1\" was not changed",
+                  {{"status", endStatusWord(status)}}, false);
 }
 
-void ClipCommands::setPlaylistEndStatus(int tag)
+void ClipCommands::setPlaylistEndStatus(EndStatus status)
 {
     if (!m_host.askYesNo("Are you sure to change status in all clips?"))
         return;
@@ -192,7 +186,7 @@ void ClipCommands::setPlaylistEndStatus(int tag)
             for (int row = 0; row < clips.count(); ++row) {
                 clips.moveTo(row);
                 if (variantText(clips.value("lista")).trimmed() == playlist)
-                    clips.setValue("status", endStatus(tag));
+                    clips.setValue("status", endStatusWord(status));
             }
         },
         [&] {

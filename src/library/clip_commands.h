@@ -1,5 +1,7 @@
 #pragma once
 
+#include "show/clip_settings.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -19,7 +21,6 @@ public:
                  Playlists& playlists, QObject* parent = nullptr);
 
     // End-status words by the entries' tags 1 to 4.
-    static QString endStatus(int tag);
 
     void deleteClip();
     void moveUp() { move(-1); }
@@ -27,8 +28,8 @@ public:
     void rename();
     void duplicate(bool withFilters);
     void relink();
-    void setEndStatus(int tag);
-    void setPlaylistEndStatus(int tag);
+    void setEndStatus(EndStatus status);
+    void setPlaylistEndStatus(EndStatus status);
     void setAspect(const QString& aspect);
     void resetFilters();
     void setAutoloadStage(bool on);

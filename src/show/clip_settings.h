@@ -4,6 +4,27 @@
 #include <QtGlobal>
 #include <array>
 
+// What a channel does when its clip ends, stored in the clip's "status" column.
+enum class EndStatus { LastFrame, Loop, Black, NextClip };
+inline constexpr EndStatus EndStatuses[] = {EndStatus::LastFrame, EndStatus::Loop, EndStatus::Black,
+                                            EndStatus::NextClip};
+
+// The word the "status" column holds: "LAST FRAME", "LOOP", "BLACK" or "NEXT CLIP".
+inline QString endStatusWord(EndStatus status)
+{
+    switch (status) {
+    case EndStatus::LastFrame:
+        return QStringLiteral("LAST FRAME");
+    case EndStatus::Loop:
+        return QStringLiteral("LOOP");
+    case EndStatus::Black:
+        return QStringLiteral("BLACK");
+    case EndStatus::NextClip:
+        break;
+    }
+    return QStringLiteral("NEXT CLIP");
+}
+
 // The settings of the clip loaded in one channel, mirroring the clip columns of the same
 // names. Filled by loading, edited by the filter panel, written back by "SAVE TO CLIP".
 struct ClipSettings {

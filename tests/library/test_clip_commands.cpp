@@ -295,7 +295,7 @@ private slots:
         commands.rename();
         commands.resetFilters();
         commands.duplicate(true);
-        commands.setEndStatus(2);
+        commands.setEndStatus(EndStatus::Loop);
         QVERIFY(answers.seen.isEmpty());
         QCOMPARE(started.fixture.scalar(R"(select count(*) from "playlist")").toInt(), 0);
     }
