@@ -4,7 +4,6 @@
 #include "channels/channel_mixer.h"
 #include "channels/channel_panel.h"
 #include "channels/colour_bars.h"
-#include "channels/filter_panel.h"
 #include "channels/position_bar.h"
 #include "channels/video_filter_text.h"
 #include "data/show_database.h"
@@ -188,11 +187,6 @@ void PlaybackChannels::attachOutputs(OutputWindow* windowA, OutputWindow* window
     m_mixer->attachWindows(windowA, windowB);
 }
 
-void PlaybackChannels::attachFilterPanel(FilterPanel* filterPanel)
-{
-    m_filterPanel = filterPanel;
-}
-
 void PlaybackChannels::holdPicture(int channel, bool holds)
 {
     OutputWindow* window = m_windows[channel == 2 ? 1 : 0];
@@ -312,8 +306,7 @@ void PlaybackChannels::reset_info(int channel)
     // The colour bars show the channel's values: neutral, or those kept when filters are not
     // loaded with clips (moving the bars to neutral would write neutral values back).
     m_colourBars[channel - 1]->show();
-    if (m_filterPanel)
-        m_filterPanel->publishMarks();
+    emit channelEmptied(channel);
 }
 
 void PlaybackChannels::ImpostaFiltri(int channel)
@@ -321,8 +314,7 @@ void PlaybackChannels::ImpostaFiltri(int channel)
     const ClipSettings& s = m_state.clipSettings[channel];
     m_colourBars[channel - 1]->show();
     panel(channel)->alphaSlider()->setValue(255 - s.FAlpha);
-    if (m_filterPanel)
-        m_filterPanel->showChannel(channel);
+    emit filtersLoaded(channel);
 }
 
 bool PlaybackChannels::applyFilterSettings(int c, const ClipSettings& wanted, bool armedOff)

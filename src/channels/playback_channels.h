@@ -1,9 +1,9 @@
 #pragma once
 
 #include "channels/channel_mixer.h"
+#include "media/player_types.h"
 #include "show/channel_state.h"
 #include "show/clip_settings.h"
-#include "media/player_types.h"
 
 #include <QObject>
 #include <QSize>
@@ -12,7 +12,6 @@
 class ChannelHooks;
 class ChannelPanel;
 class ColourBars;
-class FilterPanel;
 class DatasetGrid;
 class OutputWindow;
 class QAbstractButton;
@@ -103,8 +102,6 @@ public:
 
     // The layer windows the players draw on from now on.
     void attachOutputs(OutputWindow* windowA, OutputWindow* windowB);
-    // The filter panel that loading a channel's filters loads too.
-    void attachFilterPanel(FilterPanel* panel);
 
     ChannelState& state() { return m_state; }
     const ChannelState& state() const { return m_state; }
@@ -159,6 +156,13 @@ public:
     // The clip on air broke off; its end follows as at the file's end.
     void vAReadError(TFFPlayer* sender, int64_t reached);
 
+signals:
+    // A channel's filters were loaded with its clip (`ImpostaFiltri`): the filter panel shows
+    // them.
+    void filtersLoaded(int channel);
+    // A channel was emptied: what the picture hooks draw is handed to the players again.
+    void channelEmptied(int channel);
+
 private:
     void wirePlayer(TFFPlayer* player, int channel);
     void wireControls();
@@ -202,7 +206,6 @@ private:
     TFFPlayer* m_players[2];
     ColourBars* m_colourBars[2] = {};
     ChannelHooks* m_hooks;
-    FilterPanel* m_filterPanel = nullptr;
     // While the filter panel re-opens a channel, or a next clip loads into it: its layer keeps
     // the last picture until the new first one (a stop in between shows no colour).
     bool m_reopening[2] = {};

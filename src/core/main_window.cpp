@@ -1079,7 +1079,11 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
          [this](const QString& text) { showStatus(text); }});
     m_library->clipGrid()->setRowHeight(30);
     m_library->connectionGrid()->setRowHeight(30);
-    m_channels->attachFilterPanel(windows.filtri);
+    if (FilterPanel* filters = windows.filtri) {
+        connect(m_channels, &PlaybackChannels::filtersLoaded, filters, &FilterPanel::showChannel);
+        connect(m_channels, &PlaybackChannels::channelEmptied, filters,
+                [filters] { filters->publishMarks(); });
+    }
     for (QWidget* window :
          {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(windows.fAzioni)}) {
         if (!window)
