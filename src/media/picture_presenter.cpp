@@ -148,7 +148,7 @@ PicturePresenter::Rendered PicturePresenter::render(const AVFrame* frame, double
     // A new image each time: the sink keeps the one it was given without copying it.
     QImage scaled;
     const QImage::Format packedRgb = packedRgbFormat(source->format);
-    if (packedRgb != QImage::Format_Invalid &&
+    if (packedRgb != QImage::Format_Invalid && source->linesize[0] > 0 &&
         QSize(source->width, source->height) != QSize(width, height)) {
         // Qt scales packed RGB (HAP, stills, the hook's drawing) several times faster than
         // FFmpeg's scaler, which takes it through YUV: 2 against 14 ms from 1080p to 540p.

@@ -55,9 +55,9 @@ for colour in red blue; do
   ff -f lavfi -i "color=c=$colour:size=320x240" -frames:v 1 "$colour.png"
 done
 
-# A red left half and a blue right half in FFmpeg's packed RGB formats: HAP (RGB0), HAP with
-# alpha (RGBA), a 32-bit bitmap (BGRA).
-halves="color=c=red:size=160x240[l];color=c=blue:size=160x240[r];[l][r]hstack"
+# Red and blue quarters over a green half, in FFmpeg's packed RGB formats: HAP (RGB0), HAP
+# with alpha (RGBA), a 32-bit bitmap (BGRA).
+halves="color=c=red:size=160x120[l];color=c=blue:size=160x120[r];[l][r]hstack[top];color=c=green:size=320x120[bottom];[top][bottom]vstack"
 ff -f lavfi -i "$halves" -frames:v 2 -c:v hap halves_hap.mov
 ff -f lavfi -i "$halves,format=rgba" -frames:v 2 -c:v hap -format hap_alpha halves_hap_alpha.mov
 ff -f lavfi -i "$halves" -frames:v 1 -pix_fmt bgra halves_bgra.bmp

@@ -499,7 +499,7 @@ private slots:
         QVERIFY(!player.VerticalFlip()); // an explicit Stop clears it
     }
 
-    // Packed RGB pictures keep their colours and place when scaled up, down or not at all.
+    // Packed RGB pictures keep their colours and places when scaled up, down or not at all.
     void packedRgbPicturesKeepTheirColours_data()
     {
         QTest::addColumn<QString>("file");
@@ -525,12 +525,15 @@ private slots:
                    std::abs(colour.green() - expected.green()) <= 8 &&
                    std::abs(colour.blue() - expected.blue()) <= 8;
         };
-        for (const int y : {1, surface.height() / 2, surface.height() - 2}) {
-            const QColor left = shown.pixelColor(surface.width() / 4, y);
-            const QColor right = shown.pixelColor(surface.width() * 3 / 4, y);
-            QVERIFY2(near(left, Qt::red), qPrintable(left.name()));
-            QVERIFY2(near(right, Qt::blue), qPrintable(right.name()));
-        }
+        const int w = surface.width(), h = surface.height();
+        const std::tuple<int, int, QColor> expected[] = {
+            {w / 4, 1, Qt::red},          {w * 3 / 4, 1, Qt::blue},    {w / 4, h / 4, Qt::red},
+            {w * 3 / 4, h / 4, Qt::blue}, {w / 4, h * 3 / 4, "green"}, {w * 3 / 4, h - 2, "green"}};
+        for (const auto& [x, y, colour] : expected)
+            QVERIFY2(
+                near(shown.pixelColor(x, y), colour),
+                qPrintable(
+                    QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(shown.pixelColor(x, y).name())));
         player.Stop(true);
     }
 
