@@ -625,7 +625,6 @@ void MainWindow::wireMenus()
                 QStringLiteral("Cannot write %1").arg(m_settings.path(SettingsFile::CacheVideo)));
     });
 
-    ClipCommands* clips = m_clipCommands;
     MenuTree* clipMenu = m_library->clipMenu();
     m_loopRender = new VideoLoopRender(
         m_clipAdding->progressBar(), [this](const QString& text) { showError(text); }, this);
@@ -641,42 +640,7 @@ void MainWindow::wireMenus()
                                 m_preferences->convertResolution());
         });
     }
-    const auto wire = [](QAction* entry, ClipCommands* receiver, auto operation) {
-        connect(entry, &QAction::triggered, receiver, operation);
-    };
-    wire(m_menu->action("Library/Rename clip"), clips, &ClipCommands::rename);
-    wire(m_menu->action("Library/Delete clip"), clips, &ClipCommands::deleteClip);
-    wire(clipMenu->action("Rename"), clips, &ClipCommands::rename);
-    wire(clipMenu->action("Delete clip"), clips, &ClipCommands::deleteClip);
-    wire(clipMenu->action("Move up"), clips, &ClipCommands::moveUp);
-    wire(clipMenu->action("Move down"), clips, &ClipCommands::moveDown);
-    wire(clipMenu->action("Make duplicated"), clips, [clips] { clips->duplicate(true); });
-    wire(clipMenu->action("Make duplicated without filters"), clips,
-         [clips] { clips->duplicate(false); });
-    wire(clipMenu->action("Relink clip file"), clips, &ClipCommands::relink);
-    wire(clipMenu->action("Reset all filters"), clips, &ClipCommands::resetFilters);
-    wire(clipMenu->action("Autoload stage/Active"), clips,
-         [clips] { clips->setAutoloadStage(true); });
-    wire(clipMenu->action("Autoload stage/Remove"), clips,
-         [clips] { clips->setAutoloadStage(false); });
-    for (const QString& aspect : QStringList{"Original", "Fit", "4:3", "16:9", "1.85:1", "2.35:1"})
-        wire(clipMenu->action("Set aspect ratio/" + aspect), clips,
-             [clips, aspect] { clips->setAspect(aspect); });
-    // Each end status in the clip menu, the Library menu and the playlist list's menu, whose
-    // captions differ.
-    const std::tuple<EndStatus, const char*, const char*, const char*> endEntries[] = {
-        {EndStatus::LastFrame, "Last frame", "Last frame ", "Last Frame"},
-        {EndStatus::Loop, "Loop", "Loop", "Loop"},
-        {EndStatus::Black, "Black", "Black", "Black"},
-        {EndStatus::NextClip, "Next clip", "Next Clip", "Next clip"}};
-    for (const auto& [status, clipEntry, libraryEntry, playlistEntry] : endEntries) {
-        wire(clipMenu->action(QStringLiteral("End action/") + clipEntry), clips,
-             [clips, status] { clips->setEndStatus(status); });
-        wire(m_menu->action(QStringLiteral("Library/Playlist end action /") + libraryEntry), clips,
-             [clips, status] { clips->setPlaylistEndStatus(status); });
-        wire(m_playlistButtons->menu()->action(playlistEntry), clips,
-             [clips, status] { clips->setPlaylistEndStatus(status); });
-    }
+    m_clipCommands->wireMenus(*m_menu, *clipMenu, *m_playlistButtons->menu());
 
     const QList<std::pair<const char*, DesktopSettings::Kind>> settingsEntries = {
         {"Stage/Screen preferences", DesktopSettings::Kind::Display},

@@ -5,6 +5,9 @@
 #include "data/write_operation.h"
 #include "library/playlists.h"
 #include "show/clip_columns.h"
+#include "ui/menu_tree.h"
+
+#include <QAction>
 
 ClipCommands::ClipCommands(ShowDatabase& database, WriteOperation& write, PlaylistHost& host,
                            Playlists& playlists, QObject* parent)
@@ -161,6 +164,41 @@ void ClipCommands::relink()
     if (!file)
         return;
     changeCurrent("The clip \"%1\" was not relinked", {{"file", *file}});
+}
+
+void ClipCommands::wireMenus(MenuTree& mainMenu, MenuTree& clipMenu, MenuTree& playlistMenu)
+{
+    const auto wire = [this](QAction* entry, auto operation) {
+        connect(entry, &QAction::triggered, this, operation);
+    };
+    wire(mainMenu.action("Library/Rename clip"), &ClipCommands::rename);
+    wire(mainMenu.action("Library/Delete clip"), &ClipCommands::deleteClip);
+    wire(clipMenu.action("Rename"), &ClipCommands::rename);
+    wire(clipMenu.action("Delete clip"), &ClipCommands::deleteClip);
+    wire(clipMenu.action("Move up"), &ClipCommands::moveUp);
+    wire(clipMenu.action("Move down"), &ClipCommands::moveDown);
+    wire(clipMenu.action("Make duplicated"), [this] { duplicate(true); });
+    wire(clipMenu.action("Make duplicated without filters"), [this] { duplicate(false); });
+    wire(clipMenu.action("Relink clip file"), &ClipCommands::relink);
+    wire(clipMenu.action("Reset all filters"), &ClipCommands::resetFilters);
+    wire(clipMenu.action("Autoload stage/Active"), [this] { setAutoloadStage(true); });
+    wire(clipMenu.action("Autoload stage/Remove"), [this] { setAutoloadStage(false); });
+    for (const QString& aspect : QStringList{"Original", "Fit", "4:3", "16:9", "1.85:1", "2.35:1"})
+        wire(clipMenu.action("Set aspect ratio/" + aspect), [this, aspect] { setAspect(aspect); });
+    // Each end status in the clip menu, the Library menu and the playlist list's menu, whose
+    // captions differ.
+    const std::tuple<EndStatus, const char*, const char*, const char*> endEntries[] = {
+        {EndStatus::LastFrame, "Last frame", "Last frame ", "Last Frame"},
+        {EndStatus::Loop, "Loop", "Loop", "Loop"},
+        {EndStatus::Black, "Black", "Black", "Black"},
+        {EndStatus::NextClip, "Next clip", "Next Clip", "Next clip"}};
+    for (const auto& [status, clipEntry, libraryEntry, playlistEntry] : endEntries) {
+        wire(clipMenu.action(QStringLiteral("End action/") + clipEntry),
+             [this, status] { setEndStatus(status); });
+        wire(mainMenu.action(QStringLiteral("Library/Playlist end action /") + libraryEntry),
+             [this, status] { setPlaylistEndStatus(status); });
+        wire(playlistMenu.action(playlistEntry), [this, status] { setPlaylistEndStatus(status); });
+    }
 }
 
 void ClipCommands::setEndStatus(EndStatus status)

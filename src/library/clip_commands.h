@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class MenuTree;
 class Playlists;
 class PlaylistHost;
 class ShowDatabase;
@@ -28,6 +29,10 @@ public:
     void rename();
     void duplicate(bool withFilters);
     void relink();
+    // Wires the clip commands to their entries: in the main menu's "Library", the clip
+    // grid's menu and the playlist list's menu.
+    void wireMenus(MenuTree& mainMenu, MenuTree& clipMenu, MenuTree& playlistMenu);
+
     void setEndStatus(EndStatus status);
     void setPlaylistEndStatus(EndStatus status);
     void setAspect(const QString& aspect);
