@@ -241,11 +241,10 @@ void MainWindow::buildConsole()
                             this);
     connect(stage.take, &QAbstractButton::clicked, m_stageController, &StageController::take);
     connect(m_stageController, &StageController::stageOnAir, m_mixer, &MixerPanel::showStageOnAir);
-    m_stageCommands =
-        new StageCommands(m_database, m_write, *this, currentStage,
-                          {stage.changeBackground, stage.changeLayerA, stage.changeLayerB}, this);
-    connect(stage.moveUp, &QAbstractButton::clicked, m_stageCommands, &StageCommands::moveUp);
-    connect(stage.moveDown, &QAbstractButton::clicked, m_stageCommands, &StageCommands::moveDown);
+    m_stageCommands = new StageCommands(m_database, m_write, *this, currentStage,
+                                        {stage.changeBackground, stage.changeLayerA,
+                                         stage.changeLayerB, stage.moveUp, stage.moveDown},
+                                        this);
     nascondi = new QTimer(this);
     nascondi->setSingleShot(true);
     nascondi->setInterval(2000);
@@ -598,10 +597,7 @@ void MainWindow::wireMenus()
             [this] { setFullScreenMode(true); });
     connect(m_menu->action("Options/Interface/Windowed mode"), &QAction::triggered, this,
             [this] { setFullScreenMode(false); });
-    connect(m_menu->action("Stage/Add a Stage"), &QAction::triggered, m_stageCommands,
-            &StageCommands::addStage);
-    connect(m_menu->action("Stage/Delete Stage"), &QAction::triggered, m_stageCommands,
-            &StageCommands::deleteStage);
+    m_stageCommands->wireMenu(*m_menu);
     const QList<std::pair<const char*, void (Playlists::*)()>> playlistEntries = {
         {"Library/Playlists/Create new", &Playlists::create},
         {"Library/Playlists/Rename", &Playlists::rename},

@@ -4,8 +4,10 @@
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "show/current_stage.h"
+#include "ui/menu_tree.h"
 
 #include <QAbstractButton>
+#include <QAction>
 
 StageCommands::StageCommands(ShowDatabase& database, WriteOperation& write, StageCommandsHost& host,
                              CurrentStage& stage, Controls controls, QObject* parent)
@@ -16,6 +18,16 @@ StageCommands::StageCommands(ShowDatabase& database, WriteOperation& write, Stag
     , m_stage(stage)
     , m_controls(controls)
 {
+    connect(controls.moveUp, &QAbstractButton::clicked, this, &StageCommands::moveUp);
+    connect(controls.moveDown, &QAbstractButton::clicked, this, &StageCommands::moveDown);
+}
+
+void StageCommands::wireMenu(MenuTree& mainMenu)
+{
+    connect(mainMenu.action("Stage/Add a Stage"), &QAction::triggered, this,
+            &StageCommands::addStage);
+    connect(mainMenu.action("Stage/Delete Stage"), &QAction::triggered, this,
+            &StageCommands::deleteStage);
 }
 
 void StageCommands::addStage()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 
+class MenuTree;
 class QAbstractButton;
 class ShowDatabase;
 class WriteOperation;
@@ -30,9 +31,14 @@ public:
         QAbstractButton* changeBackground;
         QAbstractButton* changeLayerA;
         QAbstractButton* changeLayerB;
+        QAbstractButton* moveUp; // wired to moveUp() and moveDown()
+        QAbstractButton* moveDown;
     };
     StageCommands(ShowDatabase& database, WriteOperation& write, StageCommandsHost& host,
                   CurrentStage& stage, Controls controls, QObject* parent = nullptr);
+
+    // Wires "Add a Stage" and "Delete Stage" of the main menu's "Stage".
+    void wireMenu(MenuTree& mainMenu);
 
     void addStage();
     void deleteStage();
