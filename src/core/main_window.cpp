@@ -598,15 +598,7 @@ void MainWindow::wireMenus()
     connect(m_menu->action("Options/Interface/Windowed mode"), &QAction::triggered, this,
             [this] { setFullScreenMode(false); });
     m_stageCommands->wireMenu(*m_menu);
-    const QList<std::pair<const char*, void (Playlists::*)()>> playlistEntries = {
-        {"Library/Playlists/Create new", &Playlists::create},
-        {"Library/Playlists/Rename", &Playlists::rename},
-        {"Library/Playlists/Delete", &Playlists::remove},
-        {"Library/Change Playlist", &Playlists::moveClipToDestination}};
-    for (const auto& [path, operation] : playlistEntries)
-        connect(m_menu->action(path), &QAction::triggered, m_playlists, operation);
-    connect(m_library->clipMenu()->action("Change playlist"), &QAction::triggered, m_playlists,
-            &Playlists::moveClipToDestination);
+    m_playlists->wireMenus(*m_menu, *m_library->clipMenu());
     for (QAction* add :
          {m_menu->action("Library/Add clip"), m_library->clipMenu()->action("Add clips")})
         connect(add, &QAction::triggered, this, &MainWindow::addClipsFromDialog);

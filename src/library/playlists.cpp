@@ -4,7 +4,9 @@
 #include "data/read_dataset.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
+#include "ui/menu_tree.h"
 
+#include <QAction>
 #include <QSqlQuery>
 
 namespace {
@@ -94,6 +96,19 @@ void Playlists::clearDestination()
 {
     m_destination = NoDestination;
     emit destinationChanged(m_destination);
+}
+
+void Playlists::wireMenus(MenuTree& mainMenu, MenuTree& clipMenu)
+{
+    const std::pair<const char*, void (Playlists::*)()> entries[] = {
+        {"Library/Playlists/Create new", &Playlists::create},
+        {"Library/Playlists/Rename", &Playlists::rename},
+        {"Library/Playlists/Delete", &Playlists::remove},
+        {"Library/Change Playlist", &Playlists::moveClipToDestination}};
+    for (const auto& [path, operation] : entries)
+        connect(mainMenu.action(path), &QAction::triggered, this, operation);
+    connect(clipMenu.action("Change playlist"), &QAction::triggered, this,
+            &Playlists::moveClipToDestination);
 }
 
 void Playlists::create()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class MenuTree;
 class ShowDatabase;
 class WriteOperation;
 
@@ -47,6 +48,10 @@ public:
     void select(int row);
     void setDestination(int row);
     void clearDestination();
+
+    // Wires the playlist entries of the main menu's "Library" and "Change playlist" of the
+    // clip grid's menu.
+    void wireMenus(MenuTree& mainMenu, MenuTree& clipMenu);
 
     void create();
     void rename();
