@@ -381,12 +381,15 @@ void MainWindow::buildAutomation()
     m_actionStore = std::make_unique<ActionStore>(
         m_database, m_write, [this](int clip, int action) { refreshLists(clip, action); });
     m_actionCommands = std::make_unique<ActionCommands>(m_database, *m_actionStore, state(), *this);
-    wireActions();
+    m_library->wireActions(*m_actionCommands, [this] {
+        if (!m_database.dbAzioni.isEmpty())
+            m_runner->runAction(int(m_database.dbAzioni.integer("id")), ActionRunner::Source::Pad);
+    });
     m_connectionStore = std::make_unique<ConnectionStore>(
         m_database, m_write, [this](int connection) { refreshLists(-1, -1, connection); });
     m_connectionCommands =
         new ConnectionCommands(m_database, *m_connectionStore, *m_senders, m_settings, *this, this);
-    wireConnections();
+    m_library->wireConnections(*m_connectionCommands, *m_menu);
     const auto refreshKeepingSelections = [this] { refreshLists(); };
     m_midiMap = std::make_unique<ControlMapStore>(ControlMapKind::Midi, m_database.sMIDI, m_write,
                                                   refreshKeepingSelections);
@@ -433,60 +436,6 @@ void MainWindow::restoreRemoteControl()
     // Last: it may say in the status line that its device is not there.
     if (readSetting(SettingsFile::MidiActive, "0") == "1")
         m_midi->restore(readSetting(SettingsFile::MidiDevice, "").value_or(QString()));
-}
-
-void MainWindow::wireActions()
-{
-    const auto makeAction = [this] {
-        if (!m_database.dbAzioni.isEmpty())
-            m_runner->runAction(int(m_database.dbAzioni.integer("id")), ActionRunner::Source::Pad);
-    };
-    const auto onClick = [this](const char* button, auto handler) {
-        connect(m_library->actionButton(QString::fromLatin1(button)), &QPushButton::clicked, this,
-                handler);
-    };
-    const auto onEntry = [this](const char* entry, auto handler) {
-        connect(m_library->actionMenu()->action(QString::fromLatin1(entry)), &QAction::triggered,
-                this, handler);
-    };
-    ActionCommands* actions = m_actionCommands.get();
-    onClick("btnAddAction", [actions] { actions->add(); });
-    onClick("btnEditAction", [actions] { actions->edit(); });
-    onClick("btnDeleteAction", [actions] { actions->remove(); });
-    onClick("btnMakeAction", makeAction);
-    onEntry("Add action", [actions] { actions->add(); });
-    onEntry("Edit action", [actions] { actions->edit(); });
-    onEntry("Delete action", [actions] { actions->remove(); });
-    using ClipAction = ActionStore::ClipAction;
-    const std::tuple<const char*, const char*, ClipAction, bool> clipActions[] = {
-        {"btnSetStartAction", "Set as start action", ClipAction::Start, true},
-        {"btnSetEndAction", "Set as end action", ClipAction::End, true},
-        {"btnClearStartAction", "Clear start action", ClipAction::Start, false},
-        {"btnClearEndAction", "Clear end action", ClipAction::End, false}};
-    for (const auto& [button, entry, which, set] : clipActions) {
-        const auto apply = [actions, which, set] {
-            set ? actions->setClipAction(which) : actions->clearClipAction(which);
-        };
-        onClick(button, apply);
-        onEntry(entry, apply);
-    }
-    connect(m_library->actionGrid(), &DatasetGrid::rowActivated, this, makeAction);
-}
-
-void MainWindow::wireConnections()
-{
-    ConnectionCommands* connections = m_connectionCommands;
-    MenuTree* menu = m_library->connectionMenu();
-    const QList<std::pair<QAction*, void (ConnectionCommands::*)()>> entries = {
-        {menu->action("Create a connection"), &ConnectionCommands::create},
-        {m_menu->action("Communications/Create a connection"), &ConnectionCommands::create},
-        {menu->action("Edit connection"), &ConnectionCommands::edit},
-        {menu->action("Delete connection"), &ConnectionCommands::remove},
-        {menu->action("Test connection"), &ConnectionCommands::test},
-        {menu->action("Vnc connect"), &ConnectionCommands::vncConnect},
-        {m_menu->action("File/Set vnc viewer"), &ConnectionCommands::setViewer}};
-    for (const auto& [entry, command] : entries)
-        connect(entry, &QAction::triggered, connections, command);
 }
 
 std::optional<std::pair<ConsoleControl::Connection, QString>>

@@ -194,10 +194,8 @@ private:
     askConnection(const ConsoleControl::Connection& row, const QString& name) override;
     void inform(const QString& text) override;
     std::optional<QString> chooseProgram() override;
-    void wireConnections();
 
     void buildAutomation();
-    void wireActions();
     // The mappers' menu entries and the action page's "Set ... control" entries and buttons.
     void attachMappers(ControlMapper* midi, ControlMapper* dmx);
     // The action of this id becomes the current one in the action grid (when it exists).

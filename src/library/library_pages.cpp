@@ -1,9 +1,12 @@
 #include "library/library_pages.h"
 
+#include "automation/action_commands.h"
+#include "automation/connection_commands.h"
 #include "data/show_database.h"
 #include "ui/dataset_grid.h"
 #include "ui/menu_tree.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -115,6 +118,53 @@ LibraryPages::LibraryPages(ShowDatabase& database, QWidget* parent)
     addTab(m_clips, "LIBRARY");
     addTab(m_connections, "CONNECTIONS");
     addTab(buildActionsPage(), "ACTIONS");
+}
+
+void LibraryPages::wireActions(ActionCommands& actions, const std::function<void()>& runCurrent)
+{
+    const auto onClick = [this](const char* button, auto handler) {
+        connect(actionButton(QString::fromLatin1(button)), &QPushButton::clicked, this, handler);
+    };
+    const auto onEntry = [this](const char* entry, auto handler) {
+        connect(m_actionMenu->action(QString::fromLatin1(entry)), &QAction::triggered, this,
+                handler);
+    };
+    ActionCommands* commands = &actions;
+    onClick("btnAddAction", [commands] { commands->add(); });
+    onClick("btnEditAction", [commands] { commands->edit(); });
+    onClick("btnDeleteAction", [commands] { commands->remove(); });
+    onClick("btnMakeAction", runCurrent);
+    onEntry("Add action", [commands] { commands->add(); });
+    onEntry("Edit action", [commands] { commands->edit(); });
+    onEntry("Delete action", [commands] { commands->remove(); });
+    using ClipAction = ActionStore::ClipAction;
+    const std::tuple<const char*, const char*, ClipAction, bool> clipActions[] = {
+        {"btnSetStartAction", "Set as start action", ClipAction::Start, true},
+        {"btnSetEndAction", "Set as end action", ClipAction::End, true},
+        {"btnClearStartAction", "Clear start action", ClipAction::Start, false},
+        {"btnClearEndAction", "Clear end action", ClipAction::End, false}};
+    for (const auto& [button, entry, which, set] : clipActions) {
+        const auto apply = [commands, which, set] {
+            set ? commands->setClipAction(which) : commands->clearClipAction(which);
+        };
+        onClick(button, apply);
+        onEntry(entry, apply);
+    }
+    connect(m_actions, &DatasetGrid::rowActivated, this, runCurrent);
+}
+
+void LibraryPages::wireConnections(ConnectionCommands& connections, MenuTree& mainMenu)
+{
+    const std::pair<QAction*, void (ConnectionCommands::*)()> entries[] = {
+        {m_connectionMenu->action("Create a connection"), &ConnectionCommands::create},
+        {mainMenu.action("Communications/Create a connection"), &ConnectionCommands::create},
+        {m_connectionMenu->action("Edit connection"), &ConnectionCommands::edit},
+        {m_connectionMenu->action("Delete connection"), &ConnectionCommands::remove},
+        {m_connectionMenu->action("Test connection"), &ConnectionCommands::test},
+        {m_connectionMenu->action("Vnc connect"), &ConnectionCommands::vncConnect},
+        {mainMenu.action("File/Set vnc viewer"), &ConnectionCommands::setViewer}};
+    for (const auto& [entry, command] : entries)
+        connect(entry, &QAction::triggered, &connections, command);
 }
 
 QWidget* LibraryPages::buildActionsPage()

@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QTabWidget>
+#include <functional>
 
+class ActionCommands;
+class ConnectionCommands;
 class DatasetGrid;
 class MenuTree;
 class QPushButton;
@@ -21,6 +24,11 @@ public:
     MenuTree* clipMenu() const { return m_clipMenu; }
     MenuTree* connectionMenu() const { return m_connectionMenu; }
     MenuTree* actionMenu() const { return m_actionMenu; }
+    // Wires the "ACTIONS" page's buttons and menu to the action commands; "MAKE ACTION" and a
+    // double click on an action run `runCurrent`.
+    void wireActions(ActionCommands& actions, const std::function<void()>& runCurrent);
+    // Wires the connection menu and the main menu's connection entries to the commands.
+    void wireConnections(ConnectionCommands& connections, MenuTree& mainMenu);
     // A button of the "ACTIONS" page by its name ("btnAddAction" ...).
     QPushButton* actionButton(const QString& name) const { return m_actionButtons.value(name); }
 
