@@ -1,8 +1,8 @@
 #pragma once
 
-#include "show/clip_settings.h"
 #include "channels/fade.h"
 #include "channels/mixer_panel.h"
+#include "show/clip_settings.h"
 
 #include <QObject>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "core/console_controls.h"
 
 #include "automation/connection_store.h"
-#include "show/channel_state.h"
 #include "channels/playback_channels.h"
 #include "data/show_database.h"
 #include "media/ff_player.h"
+#include "show/channel_state.h"
 
 #include <QAbstractButton>
 #include <QLabel>

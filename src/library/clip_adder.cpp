@@ -1,11 +1,11 @@
 #include "library/clip_adder.h"
 
-#include "show/clip_columns.h"
 #include "data/database_error.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
 #include "media/ff_decoder.h"
 #include "shared/bmp_file.h"
+#include "show/clip_columns.h"
 
 #include <QFileInfo>
 

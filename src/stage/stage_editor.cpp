@@ -1,8 +1,8 @@
 #include "stage/stage_editor.h"
 
 #include "shared/bgr_colour.h"
-#include "show/operator_questions.h"
 #include "show/current_stage.h"
+#include "show/operator_questions.h"
 #include "stage/stage_exchange.h"
 #include "stage/stage_mask.h"
 

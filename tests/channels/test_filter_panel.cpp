@@ -2,11 +2,11 @@
 // clip: on a started console with real players and generated media, and the drawing and
 // measuring rules on their own.
 #include "channels/channel_hooks.h"
-#include "show/clip_columns.h"
 #include "channels/filter_panel.h"
 #include "channels/playback_channels.h"
 #include "channels/position_bar.h"
 #include "media/test_media.h"
+#include "show/clip_columns.h"
 #include "stage/video_surface.h"
 #include "support/layer_paints.h"
 #include "support/log_capture.h"
