@@ -18,6 +18,7 @@
 #include "core/main_menu.h"
 #include "core/midi_control.h"
 #include "core/preferences_page.h"
+#include "core/remote_switches.h"
 #include "data/database_error.h"
 #include "data/database_file.h"
 #include "data/show_watch.h"
@@ -376,8 +377,6 @@ void MainWindow::buildAutomation()
             m_runner->runLines(commands, ActionRunner::Source::Remote, "message from " + peer);
         },
         this);
-    connect(m_preferences->serverActive(), &QCheckBox::clicked, this,
-            &MainWindow::chkServerActiveClick);
     m_actionStore = std::make_unique<ActionStore>(
         m_database, m_write, [this](int clip, int action) { refreshLists(clip, action); });
     m_actionCommands = std::make_unique<ActionCommands>(m_database, *m_actionStore, state(), *this);
@@ -402,40 +401,11 @@ void MainWindow::buildAutomation()
         {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook}, this);
     m_dmx = new DmxControl(*m_menu, m_database.rDMX, *m_runner, *m_controls,
                            {showErrorHook, selectActionHook}, this);
-    // What the operator switches is kept for the next start (after the switch has acted).
-    connect(m_menu->midiActive(), &QAction::triggered, this, [this] {
-        const bool on = m_menu->midiActive()->isChecked();
-        m_settings.write(SettingsFile::MidiActive, on ? "1" : "0");
-        if (on)
-            m_settings.write(SettingsFile::MidiDevice, m_midi->chosenDevice());
-    });
-    connect(m_menu->artNetActive(), &QAction::triggered, this, [this] {
-        m_settings.write(SettingsFile::ArtNetActive,
-                         m_menu->artNetActive()->isChecked() ? "1" : "0");
-    });
-}
-
-void MainWindow::restoreRemoteControl()
-{
-    QStringList notes;
-    m_preferences->serverPort()->setText(
-        readSetting(SettingsFile::ServerPort, "1717").value_or("1717"));
-    if (readSetting(SettingsFile::ServerActive, "0") == "1") {
-        if (const auto error = setServerActive(true))
-            notes.append(QStringLiteral("The command server is off: %1").arg(*error));
-    }
-    if (readSetting(SettingsFile::ArtNetActive, "0") == "1" &&
-        m_menu->artNetActive()->isEnabled()) {
-        if (const auto error = m_dmx->activate())
-            notes.append(QStringLiteral("Art-Net is off: %1").arg(*error));
-    }
-    for (const QString& note : notes)
-        qWarning().noquote() << note;
-    if (!notes.isEmpty())
-        showStatus(notes.join("  "));
-    // Last: it may say in the status line that its device is not there.
-    if (readSetting(SettingsFile::MidiActive, "0") == "1")
-        m_midi->restore(readSetting(SettingsFile::MidiDevice, "").value_or(QString()));
+    m_remoteSwitches =
+        new RemoteSwitches(*m_server, *m_preferences, *m_menu, *m_midi, *m_dmx, m_settings,
+                           {showErrorHook, [this](const QString& text) { showStatus(text); },
+                            [this] { m_library->clipGrid()->setFocus(); }},
+                           this);
 }
 
 std::optional<std::pair<ConsoleControl::Connection, QString>>
@@ -473,48 +443,6 @@ void MainWindow::showRunError(const QString& message, ActionRunner::Source sourc
     default:
         m_dialogs->errorWithoutWaiting(message);
     }
-}
-
-void MainWindow::chkServerActiveClick()
-{
-    const auto backToTheClips = qScopeGuard([this] { m_library->clipGrid()->setFocus(); });
-    const auto error = setServerActive(m_preferences->serverActive()->isChecked());
-    m_settings.write(SettingsFile::ServerActive,
-                     m_preferences->serverActive()->isChecked() ? "1" : "0");
-    if (error)
-        showError(*error);
-}
-
-std::optional<QString> MainWindow::setServerActive(bool on)
-{
-    QCheckBox* active = m_preferences->serverActive();
-    QLineEdit* portBox = m_preferences->serverPort();
-    // The port cannot change under a listening server: the box shows the port it listens on.
-    const auto showListening = [active, portBox](bool listening) {
-        active->setChecked(listening);
-        portBox->setReadOnly(listening);
-        portBox->setToolTip(
-            listening ? QStringLiteral("Untick \"Server active\" to change the port") : QString());
-    };
-    if (!on) {
-        m_server->stop();
-        showListening(false);
-        return std::nullopt;
-    }
-    const QString text = portBox->text();
-    bool isNumber = false;
-    const int port = text.toInt(&isNumber);
-    std::optional<QString> error;
-    if (!isNumber)
-        error = QStringLiteral("'%1' is not a valid integer value").arg(text);
-    else if (port < 1 || port > 65535)
-        error = QStringLiteral("'%1' is not a port: give a number from 1 to 65535").arg(text);
-    else
-        error = m_server->start(quint16(port));
-    showListening(!error); // shown as it is
-    if (!error)
-        m_settings.write(SettingsFile::ServerPort, text);
-    return error;
 }
 
 std::optional<std::pair<QString, QString>> MainWindow::askAction(const QString& name,
@@ -798,16 +726,6 @@ bool MainWindow::AggiornaElementi(int xPlaylist, const QString& xLista, const QS
     return read;
 }
 
-std::optional<QString> MainWindow::readSetting(const QString& name, const QString& fallback)
-{
-    const auto value = m_settings.readFirstLine(name);
-    if (!value)
-        qWarning().noquote() << "Settings file" << m_settings.path(name)
-                             << "is missing or unreadable; using"
-                             << (fallback.isEmpty() ? "\"\"" : fallback);
-    return value;
-}
-
 bool MainWindow::FormCreate()
 {
     const QString product = QStringLiteral("Quillon %1").arg(Version);
@@ -815,8 +733,10 @@ bool MainWindow::FormCreate()
     setWindowTitle("  " + product);
 
     bool dpiOk = false;
-    const int dpi =
-        readSetting(SettingsFile::ScreenDpi, "96").value_or("96").trimmed().toInt(&dpiOk);
+    const int dpi = m_settings.readFirstLineOrWarn(SettingsFile::ScreenDpi, "96")
+                        .value_or("96")
+                        .trimmed()
+                        .toInt(&dpiOk);
     if (dpiOk && dpi > 0)
         screenDpi = dpi;
     else
@@ -827,7 +747,8 @@ bool MainWindow::FormCreate()
     // The database name is the line followed directly by the file name: no separator is
     // added, so a line without its trailing separator names another file.
     const QString directory =
-        readSetting(SettingsFile::Setting, m_settings.cacheDir()).value_or(m_settings.cacheDir());
+        m_settings.readFirstLineOrWarn(SettingsFile::Setting, m_settings.cacheDir())
+            .value_or(m_settings.cacheDir());
     m_database.setDatabaseName(directory + ShowDatabase::FileName);
     try {
         m_database.openRead();
@@ -844,15 +765,19 @@ bool MainWindow::FormCreate()
     reloadLists();
     m_playlists->showFirst();
 
-    const bool repeat = SettingsFiles::onUnlessZero(readSetting(SettingsFile::RepeatPlaylist, "0"));
+    const bool repeat = SettingsFiles::onUnlessZero(
+        m_settings.readFirstLineOrWarn(SettingsFile::RepeatPlaylist, "0"));
 
     m_artNetLibrary = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
     m_dmx->setLibrary(m_artNetLibrary.get()); // without it there is nothing to activate
 
     m_transport->restoreSwitches(
-        repeat, SettingsFiles::onUnlessZero(readSetting(SettingsFile::Autostart, "0")),
-        SettingsFiles::onOnlyIfOne(readSetting(SettingsFile::PlayAfterLoad, "0")),
-        SettingsFiles::onOnlyIfOne(readSetting(SettingsFile::AutomaticPlay, "0")));
+        repeat,
+        SettingsFiles::onUnlessZero(m_settings.readFirstLineOrWarn(SettingsFile::Autostart, "0")),
+        SettingsFiles::onOnlyIfOne(
+            m_settings.readFirstLineOrWarn(SettingsFile::PlayAfterLoad, "0")),
+        SettingsFiles::onOnlyIfOne(
+            m_settings.readFirstLineOrWarn(SettingsFile::AutomaticPlay, "0")));
 
     const QString address = localIPv4Address();
     if (!address.isEmpty())
@@ -865,7 +790,7 @@ bool MainWindow::FormCreate()
     m_tempDirectory = QDir::tempPath() + '/';
 
     m_midi->fillDevices();
-    restoreRemoteControl();
+    m_remoteSwitches->restore();
 
     for (ChannelPanel* panel : m_panels) {
         panel->volumeSlider()->setRange(0, 100);

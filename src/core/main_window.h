@@ -33,6 +33,7 @@ class ConnectionSenders;
 class ConsoleControls;
 class ConsoleDialogs;
 class RemoteCommandServer;
+class RemoteSwitches;
 class ScriptInterpreter;
 class ShowWatch;
 class ClipCommands;
@@ -202,13 +203,6 @@ private:
     void selectAction(int id);
     // An error of a script run, shown without holding the runs that follow.
     void showRunError(const QString& message, ActionRunner::Source source, const QString& what);
-    // "Server active": the command server listens on "Port", or stops.
-    void chkServerActiveClick();
-    // Listens on the port in "Port", or stops; the error when it cannot listen.
-    std::optional<QString> setServerActive(bool on);
-    // Remote control as the operator left it: the server, Art-Net and MIDI switched on again.
-    void restoreRemoteControl();
-
     void buildConsole();
     void addClipsFromDialog();
     void openCacheVideoFolder();
@@ -228,7 +222,6 @@ private:
     // The lists read again with this clip, action and connection current; -1 keeps the one
     // shown (the playlist and the stage on air are always kept).
     void refreshLists(int clip = -1, int action = -1, int connection = -1);
-    std::optional<QString> readSetting(const QString& name, const QString& fallback);
     void FormCloseQuery();
     void FormClose();
     void FormDestroy();
@@ -257,6 +250,7 @@ private:
     ConnectionSenders* m_senders = nullptr;
     ActionRunner* m_runner = nullptr;
     RemoteCommandServer* m_server = nullptr;
+    RemoteSwitches* m_remoteSwitches = nullptr;
     std::unique_ptr<ActionStore> m_actionStore;
     std::unique_ptr<ActionCommands> m_actionCommands;
     std::unique_ptr<ConnectionStore> m_connectionStore;

@@ -1,6 +1,7 @@
 #include "shared/settings_files.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -41,6 +42,16 @@ std::optional<QString> SettingsFiles::readFirstLine(const QString& name) const
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();
+}
+
+std::optional<QString> SettingsFiles::readFirstLineOrWarn(const QString& name,
+                                                          const QString& fallback) const
+{
+    const auto value = readFirstLine(name);
+    if (!value)
+        qWarning().noquote() << "Settings file" << path(name) << "is missing or unreadable; using"
+                             << (fallback.isEmpty() ? "\"\"" : fallback);
+    return value;
 }
 
 bool SettingsFiles::write(const QString& name, const QString& value) const

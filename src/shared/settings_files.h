@@ -22,6 +22,9 @@ public:
     // nullopt when the file is missing or unreadable; an empty file reads as "".
     std::optional<QString> readFirstLine(const QString& name) const;
     std::optional<QStringList> readLines(const QString& name) const;
+    // As readFirstLine; a missing or unreadable file is named in the log with the value the
+    // caller uses instead.
+    std::optional<QString> readFirstLineOrWarn(const QString& name, const QString& fallback) const;
     // Replaces the whole file with one line; creates it when missing.
     bool write(const QString& name, const QString& value) const;
 

@@ -158,6 +158,18 @@ void readClipSettings(const ReadDataset& clip, ClipSettings& settings, bool with
     }
 }
 
+ClipSettings::ClipSettings()
+{
+    setNeutralFilters();
+}
+
+void ClipSettings::setNeutralFilters()
+{
+    for (const ClipColumn& column : clipTableColumns())
+        if (column.group == ClipColumn::Group::Filter)
+            assign(*this, column.member, column.neutralValue(FWidth, FHeight));
+}
+
 void ClipSettings::resetFilters()
 {
     ClipSettings neutral; // an empty channel's
@@ -166,8 +178,6 @@ void ClipSettings::resetFilters()
     neutral.FDuration = FDuration;
     neutral.FWidth = FWidth;
     neutral.FHeight = FHeight;
-    for (const ClipColumn& column : clipTableColumns())
-        if (column.group == ClipColumn::Group::Filter)
-            assign(neutral, column.member, column.neutralValue(FWidth, FHeight));
+    neutral.setNeutralFilters();
     *this = neutral;
 }

@@ -175,6 +175,10 @@ private slots:
     void anEmptiedChannelHasNeutralFiltersForItsPicture()
     {
         const Library library;
+        // Settings never read from a clip start neutral.
+        const ClipSettings fresh;
+        QCOMPARE(std::tuple(fresh.FSaturation, fresh.FRuota, fresh.FAlpha, fresh.FAzione1),
+                 std::tuple(1.0, 4, 255, -1));
         ClipSettings& settings = library.main->state().clipSettings[2];
         settings.FWidth = 320;
         settings.FHeight = 240;
