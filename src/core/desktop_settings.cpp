@@ -1,7 +1,9 @@
 #include "core/desktop_settings.h"
 
 #include "shared/child_process.h"
+#include "ui/menu_tree.h"
 
+#include <QAction>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -35,6 +37,19 @@ bool open(Kind kind)
     const auto tool = command(kind);
     keepDescriptorsFromChildren();
     return tool && QProcess::startDetached(tool->first(), tool->mid(1));
+}
+
+void wireMenu(MenuTree& mainMenu)
+{
+    const std::pair<const char*, Kind> entries[] = {
+        {"Stage/Screen preferences", Kind::Display},
+        {"Communications/Network preferences", Kind::Network},
+        {"Options/Audio Preferences", Kind::Sound}};
+    for (const auto& [path, kind] : entries) {
+        QAction* entry = mainMenu.action(path);
+        entry->setEnabled(command(kind).has_value());
+        QObject::connect(entry, &QAction::triggered, entry, [kind = kind] { open(kind); });
+    }
 }
 
 } // namespace DesktopSettings

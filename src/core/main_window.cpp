@@ -1,5 +1,4 @@
 #include "core/main_window.h"
-#include "library/video_loop_render.h"
 
 #include "automation/connection_senders.h"
 #include "automation/control_commands.h"
@@ -24,6 +23,7 @@
 #include "data/show_watch.h"
 #include "library/clip_adding.h"
 #include "library/clip_commands.h"
+#include "library/clip_files.h"
 #include "library/clip_information_page.h"
 #include "library/library_pages.h"
 #include "library/playlist_buttons.h"
@@ -260,6 +260,19 @@ void MainWindow::buildConsole()
     });
 
     m_clipAdding = new ClipAdding(m_database, m_write, central);
+    m_clipFiles = new ClipFiles(
+        m_database.playlist, *m_playlists, *m_clipAdding, m_settings,
+        {[this](const QString& folder) { return m_dialogs->chooseMediaFiles(folder); },
+         [this] { return chooseMediaFile(); },
+         [this] {
+             return ClipAdder::Defaults{m_preferences->defaultAspect(),
+                                        m_preferences->defaultStatus()};
+         },
+         [this] { return m_preferences->convertResolution(); },
+         [this](const QString& playlist) { AggiornaElementi(1, playlist, onAirStageName(), 0, 1); },
+         [this](const QString& text) { showError(text); },
+         [this](const QString& text) { showStatus(text); }},
+        this);
 
     DatasetGrid* clips = m_library->clipGrid();
     connect(clips, &DatasetGrid::cursorMoved, this,
@@ -476,46 +489,10 @@ void MainWindow::wireMenus()
             [this] { setFullScreenMode(false); });
     m_stageCommands->wireMenu(*m_menu);
     m_playlists->wireMenus(*m_menu, *m_library->clipMenu());
-    for (QAction* add :
-         {m_menu->action("Library/Add clip"), m_library->clipMenu()->action("Add clips")})
-        connect(add, &QAction::triggered, this, &MainWindow::addClipsFromDialog);
-    connect(m_menu->action("Library/Explorer cache video"), &QAction::triggered, this,
-            &MainWindow::openCacheVideoFolder);
-    connect(m_menu->action("Library/Set Cache Video Directory"), &QAction::triggered, this, [this] {
-        // The folder of the file the operator picks, with its trailing separator.
-        const auto file = chooseMediaFile();
-        if (file &&
-            !m_settings.write(SettingsFile::CacheVideo, QFileInfo(*file).absolutePath() + '/'))
-            showError(
-                QStringLiteral("Cannot write %1").arg(m_settings.path(SettingsFile::CacheVideo)));
-    });
+    m_clipFiles->wireMenus(*m_menu, *m_library->clipMenu());
+    m_clipCommands->wireMenus(*m_menu, *m_library->clipMenu(), *m_playlistButtons->menu());
 
-    MenuTree* clipMenu = m_library->clipMenu();
-    m_loopRender = new VideoLoopRender(
-        m_clipAdding->progressBar(), [this](const QString& text) { showError(text); }, this);
-    for (const auto& [entry, frames] :
-         {std::pair{"Convert/3s video loop", 90}, std::pair{"Convert/5s video loop", 150},
-          std::pair{"Convert/10s video loop", 300}}) {
-        connect(clipMenu->action(entry), &QAction::triggered, this, [this, frames = frames] {
-            const ReadDataset& clip = m_database.playlist;
-            m_loopRender->start({clip.text("file"), clip.text("titolo"), int(clip.integer("w")),
-                                 int(clip.integer("h"))},
-                                frames,
-                                m_settings.readFirstLine(SettingsFile::CacheVideo).value_or(""),
-                                m_preferences->convertResolution());
-        });
-    }
-    m_clipCommands->wireMenus(*m_menu, *clipMenu, *m_playlistButtons->menu());
-
-    const QList<std::pair<const char*, DesktopSettings::Kind>> settingsEntries = {
-        {"Stage/Screen preferences", DesktopSettings::Kind::Display},
-        {"Communications/Network preferences", DesktopSettings::Kind::Network},
-        {"Options/Audio Preferences", DesktopSettings::Kind::Sound}};
-    for (const auto& [path, kind] : settingsEntries) {
-        QAction* entry = m_menu->action(path);
-        entry->setEnabled(DesktopSettings::command(kind).has_value());
-        connect(entry, &QAction::triggered, this, [kind] { DesktopSettings::open(kind); });
-    }
+    DesktopSettings::wireMenu(*m_menu);
 }
 
 void MainWindow::ApplyClipStage(int channel)
@@ -528,37 +505,14 @@ void MainWindow::ApplyClipStage(int channel)
     m_library->connectionGrid()->viewport()->update();
 }
 
-void MainWindow::addClipsFromDialog()
-{
-    addClips(m_dialogs->chooseMediaFiles(
-        m_settings.readFirstLine(SettingsFile::CacheVideo).value_or(QString())));
-}
-
 void MainWindow::addClips(const QStringList& files)
 {
-    // Files dropped while clips are being added follow them, into the playlist they were
-    // dropped on.
-    const QString playlist = m_playlists->current();
-    if (!m_clipAdding->add(
-            files, playlist, {m_preferences->defaultAspect(), m_preferences->defaultStatus()},
-            [this, playlist] { AggiornaElementi(1, playlist, onAirStageName(), 0, 1); }))
-        showStatus(files.size() == 1
-                       ? QStringLiteral("The file dropped is added after the clips being added.")
-                       : QStringLiteral("The %1 files dropped are added after the clips being "
-                                        "added.")
-                             .arg(files.size()));
+    m_clipFiles->add(files);
 }
 
 bool MainWindow::addingClips() const
 {
     return m_clipAdding->busy();
-}
-
-void MainWindow::openCacheVideoFolder()
-{
-    const QString folder = m_settings.readFirstLine(SettingsFile::CacheVideo).value_or(QString());
-    if (!folder.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -872,7 +826,11 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
             m_runner->runAction(id, ActionRunner::Source::Pad);
         });
     }
-    attachMappers(windows.elencoMIDI, windows.elencoDMX);
+    m_midiMapper = windows.elencoMIDI;
+    m_dmxMapper = windows.elencoDMX;
+    m_midi->setMapper(m_midiMapper);
+    m_dmx->setMapper(m_dmxMapper);
+    m_library->wireMappers(m_midiMapper, m_dmxMapper, *m_menu, m_database.dbAzioni);
     m_stageController->attachWindows(windows.playout0, windows.playout, windows.playoutB);
     if (windows.playout && windows.playoutB)
         m_channels->attachOutputs(windows.playout, windows.playoutB);
@@ -927,33 +885,6 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     move(screen.center() - rect().center() - QPoint(0, TitleBarRoom / 2));
     show();
     lower();
-}
-
-void MainWindow::attachMappers(ControlMapper* midi, ControlMapper* dmx)
-{
-    m_midiMapper = midi;
-    m_dmxMapper = dmx;
-    m_midi->setMapper(midi);
-    m_dmx->setMapper(dmx);
-    const QList<std::tuple<ControlMapper*, const char*, const char*, const char*>> mappers = {
-        {midi, "Communications/Midi Mapper", "Set MIDI control", "btnGetMidiAction"},
-        {dmx, "Communications/DMX Mapper", "Set DMX control", "btnGetDmxAction"}};
-    for (const auto& [mapper, opening, entry, button] : mappers) {
-        if (!mapper)
-            continue;
-        connect(m_menu->action(QString::fromLatin1(opening)), &QAction::triggered, mapper,
-                &ControlMapper::open);
-        // The current action, mapped while the mapper shows.
-        const auto mapAction = [this, mapper] {
-            const ReadDataset& actions = m_database.dbAzioni;
-            if (!actions.isEmpty())
-                mapper->mapAction(int(actions.integer("id")), actions.text("nome"));
-        };
-        connect(m_library->actionMenu()->action(QString::fromLatin1(entry)), &QAction::triggered,
-                this, mapAction);
-        connect(m_library->actionButton(QString::fromLatin1(button)), &QPushButton::clicked, this,
-                mapAction);
-    }
 }
 
 void MainWindow::reset_info(int channel)
@@ -1017,4 +948,9 @@ void MainWindow::FormClose()
 void MainWindow::FormDestroy()
 {
     setAcceptDrops(false);
+}
+
+VideoLoopRender& MainWindow::loopRender()
+{
+    return m_clipFiles->loopRender();
 }

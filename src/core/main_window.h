@@ -23,6 +23,7 @@ class ActionDialog;
 class ActionPad;
 class ChannelPanel;
 class ClipAdding;
+class ClipFiles;
 class ConsoleKeys;
 class ControlMapper;
 class MidiControl;
@@ -143,7 +144,7 @@ public:
     DisplayScreens& displayScreens() { return *m_services.screens; }
     // "STAGE SETUP": the selected stage into the current stage, and the editor on it.
     void openStageEditor();
-    VideoLoopRender& loopRender() { return *m_loopRender; }
+    VideoLoopRender& loopRender();
     // "SAVE STAGE": the current stage into the row of this name; false when none was written.
     bool saveStage(const QString& name);
     // The console's script line (`eseguiScript`): runs at once, throws ScriptError.
@@ -197,15 +198,11 @@ private:
     std::optional<QString> chooseProgram() override;
 
     void buildAutomation();
-    // The mappers' menu entries and the action page's "Set ... control" entries and buttons.
-    void attachMappers(ControlMapper* midi, ControlMapper* dmx);
     // The action of this id becomes the current one in the action grid (when it exists).
     void selectAction(int id);
     // An error of a script run, shown without holding the runs that follow.
     void showRunError(const QString& message, ActionRunner::Source source, const QString& what);
     void buildConsole();
-    void addClipsFromDialog();
-    void openCacheVideoFolder();
     void wireMenus();
     // "Fullscreen mode" (true) or "Windowed mode".
     void setFullScreenMode(bool full);
@@ -280,10 +277,10 @@ private:
     StagePage* m_stagePage = nullptr;
     TestPatternPage* m_testPatterns = nullptr;
     StageEditor* m_stageEditor = nullptr;
-    VideoLoopRender* m_loopRender = nullptr;
     LiveVideoPage* m_liveVideo = nullptr;
     PreferencesPage* m_preferences = nullptr;
     ClipInformationPage* m_clipInformation = nullptr;
     ClipAdding* m_clipAdding = nullptr;
+    ClipFiles* m_clipFiles = nullptr;
     ConsoleKeys* m_keys = nullptr;
 };

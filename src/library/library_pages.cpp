@@ -3,6 +3,7 @@
 #include "automation/action_commands.h"
 #include "automation/connection_commands.h"
 #include "data/show_database.h"
+#include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
 #include "ui/menu_tree.h"
 
@@ -165,6 +166,28 @@ void LibraryPages::wireConnections(ConnectionCommands& connections, MenuTree& ma
         {mainMenu.action("File/Set vnc viewer"), &ConnectionCommands::setViewer}};
     for (const auto& [entry, command] : entries)
         connect(entry, &QAction::triggered, &connections, command);
+}
+
+void LibraryPages::wireMappers(ControlMapper* midi, ControlMapper* dmx, MenuTree& mainMenu,
+                               const ReadDataset& actions)
+{
+    const std::tuple<ControlMapper*, const char*, const char*, const char*> mappers[] = {
+        {midi, "Communications/Midi Mapper", "Set MIDI control", "btnGetMidiAction"},
+        {dmx, "Communications/DMX Mapper", "Set DMX control", "btnGetDmxAction"}};
+    for (const auto& [mapper, opening, entry, button] : mappers) {
+        if (!mapper)
+            continue;
+        connect(mainMenu.action(QString::fromLatin1(opening)), &QAction::triggered, mapper,
+                &ControlMapper::open);
+        const auto mapAction = [mapper, &actions] {
+            if (!actions.isEmpty())
+                mapper->mapAction(int(actions.integer("id")), actions.text("nome"));
+        };
+        connect(m_actionMenu->action(QString::fromLatin1(entry)), &QAction::triggered, mapper,
+                mapAction);
+        connect(actionButton(QString::fromLatin1(button)), &QPushButton::clicked, mapper,
+                mapAction);
+    }
 }
 
 QWidget* LibraryPages::buildActionsPage()

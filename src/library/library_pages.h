@@ -6,9 +6,11 @@
 
 class ActionCommands;
 class ConnectionCommands;
+class ControlMapper;
 class DatasetGrid;
 class MenuTree;
 class QPushButton;
+class ReadDataset;
 class ShowDatabase;
 
 // The lower-left pages: "LIBRARY" (the clips of the current playlist), "CONNECTIONS" and
@@ -29,6 +31,11 @@ public:
     void wireActions(ActionCommands& actions, const std::function<void()>& runCurrent);
     // Wires the connection menu and the main menu's connection entries to the commands.
     void wireConnections(ConnectionCommands& connections, MenuTree& mainMenu);
+    // Wires the mappers' main menu entries ("Midi Mapper", "DMX Mapper") and the "ACTIONS"
+    // page's "Set MIDI control" / "Set DMX control" entries and buttons, which map the current
+    // action of `actions` while its mapper shows. A null mapper stays unwired.
+    void wireMappers(ControlMapper* midi, ControlMapper* dmx, MenuTree& mainMenu,
+                     const ReadDataset& actions);
     // A button of the "ACTIONS" page by its name ("btnAddAction" ...).
     QPushButton* actionButton(const QString& name) const { return m_actionButtons.value(name); }
 
