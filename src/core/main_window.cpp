@@ -20,7 +20,7 @@
 #include "core/remote_switches.h"
 #include "data/database_error.h"
 #include "data/database_file.h"
-#include "data/show_watch.h"
+#include "data/show_follower.h"
 #include "library/clip_adding.h"
 #include "library/clip_commands.h"
 #include "library/clip_files.h"
@@ -91,10 +91,7 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
     , m_services(std::move(services))
     , m_write(m_database, {[this](bool on) { setLevelMeters(on); },
                            [this](const QString& error) { showError(error); },
-                           [this] {
-                               m_showChangedUnderWrite = true;
-                               followShow();
-                           }})
+                           [this] { m_follower->changedUnderWrite(); }})
 {
     setObjectName("main");
     setWindowTitle("main");
@@ -111,14 +108,8 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
                               [this](int channel) { selectLayer(channel); }},
                              this);
     // What other seats change shows within a second or two, without a gesture.
-    m_showWatch = new ShowWatch(this);
-    connect(m_showWatch, &ShowWatch::markRead, this, [this](const QByteArray& mark) {
-        m_committedMark = mark;
-        followShow();
-    });
-    m_followLater.setSingleShot(true);
-    m_followLater.setInterval(300);
-    connect(&m_followLater, &QTimer::timeout, this, &MainWindow::followShow);
+    m_follower = new ShowFollower(
+        m_database, [this] { return operatorBusy(); }, [this] { readShowAgain(); }, this);
     // Coming back to the console shows what other workstations changed meanwhile.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState to) {
         if (to == Qt::ApplicationActive)
@@ -141,22 +132,6 @@ void MainWindow::readShowAgain()
     AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(),
                      m_database.layoutdb1.text("nome"), int(m_database.dbAzioni.integer("id")),
                      int(m_database.dbConn.integer("id")));
-}
-
-void MainWindow::followShow()
-{
-    const QByteArray& committed = m_committedMark;
-    const bool behind =
-        m_showChangedUnderWrite || (!committed.isEmpty() && committed != m_database.readMark());
-    if (!behind || !m_database.isReadOpen())
-        return;
-    if (operatorBusy()) {
-        // As soon as the operator is done.
-        m_followLater.start();
-        return;
-    }
-    m_showChangedUnderWrite = false;
-    readShowAgain();
 }
 
 void MainWindow::refreshLists(int clip, int action, int connection)
@@ -763,7 +738,7 @@ bool MainWindow::FormCreate()
                                                       : QStringList());
     m_pagina->setCurrentIndex(0);
     m_library->setCurrentIndex(0);
-    m_showWatch->start(m_database.databaseName());
+    m_follower->start(m_database.databaseName());
     return true;
 }
 
@@ -929,7 +904,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::FormCloseQuery()
 {
-    m_showWatch->stop();
+    m_follower->stop();
     m_keys->stop();
     m_server->stop();
     // The receiver closes its socket and ends its thread before the players and windows go.

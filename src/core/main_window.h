@@ -16,7 +16,6 @@
 #include "stage/stage_editor.h"
 
 #include <QMainWindow>
-#include <QTimer>
 #include <memory>
 
 class ActionDialog;
@@ -36,7 +35,7 @@ class ConsoleDialogs;
 class RemoteCommandServer;
 class RemoteSwitches;
 class ScriptInterpreter;
-class ShowWatch;
+class ShowFollower;
 class ClipCommands;
 class ClipInformationPage;
 class LibraryPages;
@@ -212,9 +211,6 @@ private:
     void reloadLists();
     // The lists read again, every cursor where it was.
     void readShowAgain();
-    // Reads the show again when another seat committed a change or a write found the show
-    // changed, once the operator is not in the middle of something.
-    void followShow();
     bool operatorBusy() const;
     // The lists read again with this clip, action and connection current; -1 keeps the one
     // shown (the playlist and the stage on air are always kept).
@@ -234,10 +230,7 @@ private:
     bool m_shown = false; // started and shown
     bool m_closed = false;
     bool m_askBeforeClosing = true;
-    ShowWatch* m_showWatch = nullptr;
-    QByteArray m_committedMark;           // the show as the watch last read it
-    bool m_showChangedUnderWrite = false; // a write was refused: read the show again
-    QTimer m_followLater;
+    ShowFollower* m_follower = nullptr;
     QStringList m_playlistsShown; // what the playlist buttons show
     std::unique_ptr<ConsoleDialogs> m_dialogs;
     ActionPad* m_pad = nullptr;
