@@ -294,6 +294,24 @@ void PlaybackChannels::btnPlayAClick()
     videoclip(file, c);
 }
 
+void PlaybackChannels::startEmpty()
+{
+    reset_info(1);
+    reset_info(2);
+    panel(1)->originalAspectButton()->setChecked(true);
+    for (ChannelPanel* panel : m_panels) {
+        panel->volumeSlider()->setRange(0, 100);
+        panel->volumeSlider()->setValue(0);
+        m_mixer->volumeSliderChanged(panel->channel());
+        panel->transitionTime()->setValue(2);
+    }
+    m_state.selectedChannel = 2;
+    m_state.codiceA = m_state.codiceB = -1;
+    m_state.handlersArmed = true;
+    m_menu.video[0]->setChecked(true);
+    m_menu.audio[0]->setChecked(true);
+}
+
 void PlaybackChannels::reset_info(int channel)
 {
     panel(channel)->resetInfo();

@@ -75,9 +75,15 @@ void TransportBar::setRepeatPlaylist(bool on)
     store(SettingsFile::RepeatPlaylist, on);
 }
 
-void TransportBar::restoreSwitches(bool repeatPlaylist, bool autostart, bool playAfterLoad,
-                                   bool automaticPlay)
+void TransportBar::restoreSwitches()
 {
+    const auto read = [this](const QString& file) {
+        return m_settings.readFirstLineOrWarn(file, "0");
+    };
+    const bool repeatPlaylist = SettingsFiles::onUnlessZero(read(SettingsFile::RepeatPlaylist));
+    const bool autostart = SettingsFiles::onUnlessZero(read(SettingsFile::Autostart));
+    const bool playAfterLoad = SettingsFiles::onOnlyIfOne(read(SettingsFile::PlayAfterLoad));
+    const bool automaticPlay = SettingsFiles::onOnlyIfOne(read(SettingsFile::AutomaticPlay));
     m_repeatEntry->setChecked(repeatPlaylist);
     m_repeat->setChecked(repeatPlaylist);
     m_autostart->setChecked(autostart);

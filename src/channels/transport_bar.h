@@ -20,8 +20,8 @@ public:
 
     // The switches as stored: each is written when the operator flips it.
     void setRepeatPlaylist(bool on);
-    void restoreSwitches(bool repeatPlaylist, bool autostart, bool playAfterLoad,
-                         bool automaticPlay);
+    // The switches as the settings files keep them ("rp_ini", "as_ini", "al_ini", "ap_ini").
+    void restoreSwitches();
 
     void showPlaylist(const QString& name, int clipCount);
 

@@ -694,45 +694,21 @@ bool MainWindow::FormCreate()
     reloadLists();
     m_playlists->showFirst();
 
-    const bool repeat = SettingsFiles::onUnlessZero(
-        m_settings.readFirstLineOrWarn(SettingsFile::RepeatPlaylist, "0"));
-
     m_artNetLibrary = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
     m_dmx->setLibrary(m_artNetLibrary.get()); // without it there is nothing to activate
 
-    m_transport->restoreSwitches(
-        repeat,
-        SettingsFiles::onUnlessZero(m_settings.readFirstLineOrWarn(SettingsFile::Autostart, "0")),
-        SettingsFiles::onOnlyIfOne(
-            m_settings.readFirstLineOrWarn(SettingsFile::PlayAfterLoad, "0")),
-        SettingsFiles::onOnlyIfOne(
-            m_settings.readFirstLineOrWarn(SettingsFile::AutomaticPlay, "0")));
+    m_transport->restoreSwitches();
 
     const QString address = localIPv4Address();
     if (!address.isEmpty())
         m_preferences->showLocalAddress(address);
 
-    reset_info(1);
-    reset_info(2);
-    panel(1)->originalAspectButton()->setChecked(true);
-
+    m_channels->startEmpty();
+    m_mixer->showStageOnAir("NO ACTIVE");
     m_tempDirectory = QDir::tempPath() + '/';
 
     m_midi->fillDevices();
     m_remoteSwitches->restore();
-
-    for (ChannelPanel* panel : m_panels) {
-        panel->volumeSlider()->setRange(0, 100);
-        panel->volumeSlider()->setValue(0);
-        m_channels->mixer().volumeSliderChanged(panel->channel());
-        panel->transitionTime()->setValue(2);
-    }
-    state().selectedChannel = 2;
-    m_mixer->showStageOnAir("NO ACTIVE");
-    state().codiceA = state().codiceB = -1;
-    state().handlersArmed = true;
-    for (const char* menu : {"Options/Render video/Default", "Options/Render audio/Default"})
-        m_menu->action(menu)->setChecked(true);
 
     m_liveVideo->setCaptureDevices(m_services.capture ? m_services.capture->videoDevices()
                                                       : QStringList());
@@ -759,21 +735,12 @@ StageEditor::Host MainWindow::stageEditorHost()
     };
     host.stageActive = [this] { return m_stagePage->controls().stageActive->isChecked(); };
     host.stageOnAir = [this] { return onAirStageName(); };
-    host.save = [this](const QString& name) { return saveStage(name); };
+    host.save = [this](const QString& name) { return m_stageCommands->saveStage(name); };
     host.showError = [this](const QString& text) { showError(text); };
     host.showInformation = [this](const QString& text) { m_dialogs->inform(text); };
     host.questions = this;
     host.levelMeters = [this](bool on) { setLevelMeters(on); };
     return host;
-}
-
-bool MainWindow::saveStage(const QString& name)
-{
-    WriteDataset& stages = m_database.layoutdb;
-    return m_write.changeRow(
-        QStringLiteral("The stage \"%1\" was not saved").arg(name),
-        QStringLiteral("the stage \"%1\"").arg(name), stages, name,
-        [&] { currentStage.writeTo(stages); }, [&] { showStages(name); });
 }
 
 void MainWindow::showStages(const QString& selected)

@@ -144,8 +144,6 @@ public:
     // "STAGE SETUP": the selected stage into the current stage, and the editor on it.
     void openStageEditor();
     VideoLoopRender& loopRender();
-    // "SAVE STAGE": the current stage into the row of this name; false when none was written.
-    bool saveStage(const QString& name);
     // The console's script line (`eseguiScript`): runs at once, throws ScriptError.
     void eseguiScript(const QString& testo);
     // The default error display: a message box.

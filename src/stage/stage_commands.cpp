@@ -141,3 +141,12 @@ bool StageCommands::saveToClip(int clipCode, const QString& title)
         },
         [&] { m_host.showStages(m_stage.nome); });
 }
+
+bool StageCommands::saveStage(const QString& name)
+{
+    WriteDataset& stages = m_database.layoutdb;
+    return m_write.changeRow(
+        QStringLiteral("The stage \"%1\" was not saved").arg(name),
+        QStringLiteral("the stage \"%1\"").arg(name), stages, name,
+        [&] { m_stage.writeTo(stages); }, [&] { m_host.showStages(name); });
+}

@@ -46,6 +46,9 @@ public:
     void moveDown() { move(+1); }
     // Writes into the clip of that "codice"; true when it was found and written.
     bool saveToClip(int clipCode, const QString& title);
+    // "SAVE STAGE" of the stage editor: the current stage into the row of this name (made
+    // when there is none), then shown selected; false when nothing was written.
+    bool saveStage(const QString& name);
 
 private:
     void move(int step);
