@@ -294,6 +294,16 @@ void PlaybackChannels::btnPlayAClick()
     videoclip(file, c);
 }
 
+bool PlaybackChannels::clipOpen() const
+{
+    for (const int channel : {1, 2}) {
+        const TPlayState played = ThePlayer(channel)->PlayState();
+        if (played == psPlay || played == psPause || played == psResume)
+            return true;
+    }
+    return false;
+}
+
 void PlaybackChannels::startEmpty()
 {
     reset_info(1);

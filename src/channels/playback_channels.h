@@ -144,6 +144,8 @@ public:
     bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
     // The level meters' audio hooks of both players (`livello`).
     void livello(bool on);
+    // A player plays, is paused or resumes a clip.
+    bool clipOpen() const;
     // Both channels as a console starts: empty, Player A's aspect "Original", volume bars
     // 0..100 at 0, transition time 2, Player B selected, the default renderers chosen, and
     // the handlers armed.

@@ -12,6 +12,7 @@
 #include "channels/transport_bar.h"
 #include "core/console_controls.h"
 #include "core/console_keys.h"
+#include "core/console_pages.h"
 #include "core/desktop_settings.h"
 #include "core/dmx_control.h"
 #include "core/main_menu.h"
@@ -44,31 +45,22 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkInterface>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 
@@ -187,27 +179,13 @@ void MainWindow::buildConsole()
     m_playlistButtons = new PlaylistButtons(m_database, *m_playlists, central);
     m_library = new LibraryPages(m_database, central);
 
-    m_pagina = new QTabWidget(central);
-    m_pagina->setObjectName("Pagina");
-    m_stagePage = new StagePage(m_database, m_pagina);
-    m_liveVideo = new LiveVideoPage(m_settings, m_pagina);
-    m_preferences = new PreferencesPage(m_pagina);
-    m_clipInformation = new ClipInformationPage(m_pagina);
-    // Pages scroll rather than make the console taller than the screen.
-    const auto scrolling = [this](QWidget* page) {
-        auto* area = new QScrollArea(m_pagina);
-        area->setWidget(page);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        return area;
-    };
-    m_pagina->addTab(m_stagePage, "Stage");
-    m_pagina->addTab(scrolling(m_liveVideo), "Live Video");
-    m_testPatterns = new TestPatternPage(m_pagina);
+    m_pagina = new ConsolePages(m_database, m_settings, central);
+    m_stagePage = m_pagina->stage();
+    m_liveVideo = m_pagina->liveVideo();
+    m_testPatterns = m_pagina->testPatterns();
+    m_preferences = m_pagina->preferences();
+    m_clipInformation = m_pagina->clipInformation();
     TestPatternPage* testPatterns = m_testPatterns;
-    m_pagina->addTab(scrolling(testPatterns), "Test Pattern");
-    m_pagina->addTab(scrolling(m_preferences), "Preferences");
-    m_pagina->addTab(scrolling(m_clipInformation), "Clip information");
 
     const StagePage::Controls& stage = m_stagePage->controls();
     m_stageController =
@@ -793,15 +771,8 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     m_testPatterns->attach(
         {[this] { return state().selectedChannel; },
          [windows](int channel) { return channel == 2 ? windows.playoutB : windows.playout; },
-         [this] {
-             for (const int channel : {1, 2}) {
-                 const TPlayState played = m_channels->ThePlayer(channel)->PlayState();
-                 if (played == psPlay || played == psPause || played == psResume)
-                     return true;
-             }
-             return false;
-         },
-         m_stagePage->controls().stageActive, [this](bool on) { setLevelMeters(on); },
+         [this] { return m_channels->clipOpen(); }, m_stagePage->controls().stageActive,
+         [this](bool on) { setLevelMeters(on); },
          [this](const QString& text) { showStatus(text); }});
     m_library->clipGrid()->setRowHeight(30);
     m_library->connectionGrid()->setRowHeight(30);
@@ -810,13 +781,9 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
         connect(m_channels, &PlaybackChannels::channelEmptied, filters,
                 [filters] { filters->publishMarks(); });
     }
-    for (QWidget* window :
-         {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(windows.fAzioni)}) {
-        if (!window)
-            continue;
-        // The page shows when its tab is chosen: shown now, it would lie under the others.
-        m_pagina->addTab(window, window->windowTitle().trimmed());
-    }
+    for (QWidget* window : {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(m_pad)})
+        if (window)
+            m_pagina->dock(window);
     // Centred on the primary screen, as large as a console wants to be and leaving room for
     // the window's title bar.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

@@ -24,6 +24,7 @@ class ChannelPanel;
 class ClipAdding;
 class ClipFiles;
 class ConsoleKeys;
+class ConsolePages;
 class ControlMapper;
 class MidiControl;
 class DmxControl;
@@ -262,7 +263,7 @@ private:
     TransportBar* m_transport = nullptr;
     PlaylistButtons* m_playlistButtons = nullptr;
     LibraryPages* m_library = nullptr;
-    QTabWidget* m_pagina = nullptr;      // lower right: Stage, Live Video, ...
+    ConsolePages* m_pagina = nullptr;    // lower right: Stage, Live Video, ...
     bool m_fullScreen = false;           // "Fullscreen mode" chosen
     QVBoxLayout* m_leftColumn = nullptr; // lower left: transport and playlists over the library
     StagePage* m_stagePage = nullptr;
