@@ -1,10 +1,8 @@
 #include "core/main_window.h"
 
 #include "automation/connection_senders.h"
-#include "automation/control_commands.h"
 #include "automation/remote_command_server.h"
 #include "automation/script_interpreter.h"
-#include "channels/channel_mixer.h"
 #include "channels/channel_panel.h"
 #include "channels/filter_panel.h"
 #include "channels/mixer_panel.h"
@@ -30,18 +28,14 @@
 #include "library/playlist_buttons.h"
 #include "media/ff_player.h"
 #include "stage/live_video_page.h"
-#include "stage/output_window.h"
 #include "stage/stage_commands.h"
 #include "stage/stage_controller.h"
 #include "stage/stage_page.h"
 #include "stage/test_pattern_page.h"
-#include "stage/video_surface.h"
-#include "ui/action_dialog.h"
 #include "ui/action_pad.h"
 #include "ui/console_dialogs.h"
 #include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
-#include "ui/text_prompt.h"
 
 #include <QAbstractButton>
 #include <QAction>
