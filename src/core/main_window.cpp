@@ -179,13 +179,12 @@ void MainWindow::buildConsole()
     m_testPatterns = m_pagina->testPatterns();
     m_preferences = m_pagina->preferences();
     m_clipInformation = m_pagina->clipInformation();
-    TestPatternPage* testPatterns = m_testPatterns;
 
     const StagePage::Controls& stage = m_stagePage->controls();
     m_stageController =
         new StageController(currentStage, m_database.layoutdb1,
                             {stage.changeBackground, stage.changeLayerA, stage.changeLayerB,
-                             stage.stageActive, testPatterns->patternButtons()},
+                             stage.stageActive, m_testPatterns->patternButtons()},
                             this);
     connect(stage.take, &QAbstractButton::clicked, m_stageController, &StageController::take);
     connect(m_stageController, &StageController::stageOnAir, m_mixer, &MixerPanel::showStageOnAir);
@@ -244,7 +243,7 @@ void MainWindow::buildConsole()
         m_transport->repeatPlaylist(),
         m_transport->automaticPlay(),
         stage.stageActive,
-        testPatterns->patternButtons().first(),
+        m_testPatterns->patternButtons().first(),
         m_mixer->setStartPoint(),
         m_mixer->resetStartPoint(),
         m_mixer->restart(),

@@ -48,8 +48,6 @@ class StageController;
 class QTimer;
 class PlaylistButtons;
 class PreferencesPage;
-class QFileDialog;
-class QTabWidget;
 class QVBoxLayout;
 class StagePage;
 class StageEditor;

@@ -332,7 +332,7 @@ private slots:
         const QString back =
             "MIDI device \"Quillon test sender:out\" is back: \"Midi Active\" is on again.";
         LogCapture log;
-        for (const QString& what : {"the sender", "the server"}) {
+        for (const QString what : {"the sender", "the server"}) {
             if (what == "the sender")
                 m_jack->stopSender();
             else
