@@ -316,7 +316,6 @@ void PlaybackChannels::startEmpty()
         panel->transitionTime()->setValue(2);
     }
     m_state.selectedChannel = 2;
-    m_state.codiceA = m_state.codiceB = -1;
     m_state.handlersArmed = true;
     m_menu.video[0]->setChecked(true);
     m_menu.audio[0]->setChecked(true);

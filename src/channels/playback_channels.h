@@ -146,7 +146,7 @@ public:
     void livello(bool on);
     // A player plays, is paused or resumes a clip.
     bool clipOpen() const;
-    // Both channels as a console starts: empty, Player A's aspect "Original", volume bars
+    // Both channels as a console starts: empty (no clip), Player A's aspect "Original", volume bars
     // 0..100 at 0, transition time 2, Player B selected, the default renderers chosen, and
     // the handlers armed.
     void startEmpty();
