@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <cmath>
 #include <stdexcept>
 
@@ -579,8 +580,12 @@ void PlaybackChannels::vAPosition(TFFPlayer* sender, int64_t pts)
     ChannelPanel* p = panel(c);
     // The exact length comes once, at the end of the stream, before the end itself.
     m_loopingBack[c - 1] = pts == s.FDuration && p->endStatus() == endStatusWord(EndStatus::Loop);
-    if (m_loopingBack[c - 1])
-        sender->Seek(s.FIn, sfBackward);
+    if (m_loopingBack[c - 1]) {
+        if (sender->PreparedFollowsOn()) // it goes round by itself
+            QTimer::singleShot(0, this, [this, c] { takeLoopOver(c); });
+        else
+            sender->Seek(s.FIn, sfBackward);
+    }
     p->showPosition(pts, s.FDuration);
     if (p->previewOn())
         p->showPreview(sender->CurrentFrame(p->previewSize()));
@@ -591,6 +596,10 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
 {
     TFFPlayer* player = ThePlayer(c);
     ReadDataset& clips = m_database.playlist;
+    if (panel(c)->endStatus() == endStatusWord(EndStatus::Loop)) {
+        keepLoopPrepared(c, pts);
+        return;
+    }
     if (panel(c)->endStatus() != endStatusWord(EndStatus::NextClip) || clips.isEmpty() ||
         m_state.selectedChannel != c) {
         player->DropPrepared();
@@ -628,6 +637,42 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
                          .arg(title, error));
 }
 
+void PlaybackChannels::keepLoopPrepared(int c, int64_t pts)
+{
+    TFFPlayer* player = ThePlayer(c);
+    const ClipSettings& s = m_state.clipSettings[c];
+    // A file whose length is not the stored one never reports it: it does not loop.
+    if (player->Duration() != s.FDuration) {
+        player->DropPrepared();
+        return;
+    }
+    const int64_t left = s.FDuration - pts;
+    if (left > 10000000 || (pts - s.FIn < 1000000 && left > 2000000))
+        return;
+    OpenSettings settings;
+    settings.deinterlace = player->Deinterlace();
+    settings.videoFilters = player->VideoFilters();
+    settings.audioChannels = player->AudioChannels();
+    settings.startTime = s.FIn;
+    QString error;
+    // One that cannot be prepared leaves the loop to a seek back, as before.
+    player->Prepare(player->FileName(), TheHandle(c), settings, error, true);
+}
+
+void PlaybackChannels::takeLoopOver(int c)
+{
+    TFFPlayer* player = ThePlayer(c);
+    if (!player->PreparedFollowsOn()) // stopped or loaded meanwhile
+        return;
+    if (PlayerWait::active() || !player->PreparedOnAir()) {
+        QTimer::singleShot(5, this, [this, c] { takeLoopOver(c); });
+        return;
+    }
+    m_takingLoopOver[c - 1] = true;
+    const auto done = qScopeGuard([this, c] { m_takingLoopOver[c - 1] = false; });
+    player->TakeOverFollowingOn();
+}
+
 bool PlaybackChannels::loadChangesNothingOnAir(int c, const ClipSettings& next) const
 {
     // What "LOAD" sets besides the opening itself, for the row the playlist stands on.
@@ -657,6 +702,8 @@ bool PlaybackChannels::loadChangesNothingOnAir(int c, const ClipSettings& next) 
 void PlaybackChannels::vAState(TFFPlayer* sender, TPlayState state)
 {
     const int c = sender->Tag;
+    if (state == psStop && m_takingLoopOver[c - 1])
+        return; // the clip goes round: the opening before the loop's stops
     // An end shows only when the clip holds its last picture; a loop, a next clip or a
     // black end goes on to a state of its own.
     if (state != psEnd || endReached(c))

@@ -192,6 +192,12 @@ private:
     // the clip its end loads is kept opened ahead in its player; the operator is told once
     // when that clip cannot be opened.
     void keepNextClipPrepared(int channel, int64_t pts);
+    // With the end status "LOOP", the clip itself is kept prepared to follow on from its start
+    // point: the loop goes round without a gap in the picture or the sound.
+    void keepLoopPrepared(int channel, int64_t pts);
+    // The prepared loop that followed on becomes the channel's opening once its first picture
+    // is up (until then, and inside a player's wait, it tries again shortly).
+    void takeLoopOver(int channel);
     // Whether loading the playlist's current row, whose settings are `next`, into the channel
     // would change nothing on air but the clip: the same stage, opacity, volume, speed, flip
     // and aspect. Then the clip may follow on by itself at the end of the one playing.
@@ -218,6 +224,9 @@ private:
     // The channel's clip reported its exact length with the end status "LOOP": it is being
     // sent back to its start, and the end that follows does not hold it.
     bool m_loopingBack[2] = {};
+    // While a loop that followed on becomes the channel's opening: the one before it stops,
+    // and the clip plays on.
+    bool m_takingLoopOver[2] = {};
     // The next clip each channel could not open ahead, as told to the operator.
     QString m_toldUnprepared[2];
     ChannelMixer* m_mixer;

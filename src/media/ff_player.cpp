@@ -193,6 +193,42 @@ bool TFFPlayer::Open(const QString& fileName, VideoSink* screen, bool paused)
     return true;
 }
 
+bool TFFPlayer::PreparedFollowsOn() const
+{
+    return m_prepared && m_prepared->started && m_prepared->followsOn;
+}
+
+bool TFFPlayer::PreparedOnAir() const
+{
+    return PreparedFollowsOn() && m_prepared->session->followedOn() &&
+           !m_prepared->session->turnComing();
+}
+
+bool TFFPlayer::TakeOverFollowingOn()
+{
+    if (!PreparedFollowsOn())
+        return false;
+    // Open takes it over, seeking nowhere, with the settings it was prepared with; a filter
+    // text taken on since by the clip playing goes on with it.
+    const std::shared_ptr<Opening> prepared = m_prepared;
+    const QString filters = m_open.videoFilters;
+    const OpenSettings& settings = prepared->settings;
+    m_open.startTime = settings.startTime;
+    m_open.videoFilters = settings.videoFilters;
+    m_open.deinterlace = settings.deinterlace;
+    m_open.audioChannels = settings.audioChannels;
+    bool opened = false;
+    {
+        // A handler that throws inside the Open's waits must not leave it switched off.
+        const auto restore = qScopeGuard(
+            [this, onFileOpen = std::exchange(OnFileOpen, nullptr)] { OnFileOpen = onFileOpen; });
+        opened = Open(prepared->fileName, prepared->screen, false);
+    }
+    if (opened && filters != m_open.videoFilters)
+        ChangeVideoFilters(filters);
+    return opened;
+}
+
 TFFPlayer::Preparation TFFPlayer::Prepare(const QString& fileName, VideoSink* screen,
                                           const OpenSettings& settings, QString& error,
                                           bool followsOn)
@@ -559,6 +595,11 @@ void TFFPlayer::setStartTime(int64_t microseconds)
     m_open.startTime = microseconds;
     if (changed && m_session && microseconds >= 0)
         m_session->seek(microseconds, 0);
+}
+
+int64_t TFFPlayer::Duration() const
+{
+    return m_session ? m_session->duration() : 0;
 }
 
 int64_t TFFPlayer::CurrentPTS() const

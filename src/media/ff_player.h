@@ -65,6 +65,15 @@ public:
     // The prepared opening follows on now: the current one has ended and the prepared one's
     // first picture is about to be shown (an Open that takes it over is best left until then).
     bool PreparedFollowingOn() const;
+    // The prepared opening will follow on by itself at the end of the current one (started
+    // with `followsOn`), or has done so.
+    bool PreparedFollowsOn() const;
+    // It has followed on and its first picture has been shown (or its sound plays).
+    bool PreparedOnAir() const;
+    // The prepared opening that follows on becomes the current one, as an Open of it would
+    // make it, but without OnFileOpen: the same clip plays on (a loop). False, and nothing
+    // changed, when none follows on.
+    bool TakeOverFollowingOn();
     void Stop(bool waitForStop);
     void Pause();
     void Resume();
@@ -124,6 +133,8 @@ public:
     TPlayState PlayState() const { return m_state; }
     bool Paused() const;
     QString FileName() const { return m_fileName; }
+    // The open file's length in microseconds, 0 or less when unknown or closed.
+    int64_t Duration() const;
     // The open file's container format ("mov,mp4,m4a,3gp,3g2,mj2" ...), empty when closed.
     QString FormatName() const { return m_formatName; }
     // The open video's display aspect (width x sample aspect / height), 0 without video.

@@ -856,6 +856,48 @@ private slots:
         QCOMPARE(show.main->state().clipSettings[1].FAlpha, next == "another opacity" ? 128 : 255);
     }
 
+    // A loop goes round as a chain does: its own first picture straight after its last, the
+    // clip opened ahead to follow on by itself, and the channel playing on throughout.
+    void aLoopGoesFromItsLastPictureToItsFirst_data()
+    {
+        QTest::addColumn<qint64>("start"); // the start point, microseconds
+        QTest::newRow("from the beginning") << qint64(0);
+        QTest::newRow("from a start point") << qint64(400000);
+    }
+    void aLoopGoesFromItsLastPictureToItsFirst()
+    {
+        QFETCH(qint64, start);
+        LogCapture log;
+        Show show;
+        show.stageActive();
+        const int clip = show.add(media("numbered_1.mp4"));
+        show.set(clip, R"("status" = 'LOOP', "start" = ?)", {start});
+        VideoSurface* surface = show.layer(1)->surface();
+        LayerPaints paints(surface);
+        QStringList shown; // the channel's state after each state the player reported
+        TFFPlayer* player = show.player(1);
+        player->OnState = [&, forward = player->OnState](TFFPlayer* sender, TPlayState state) {
+            forward(sender, state);
+            shown.append(show.label("pausedA"));
+        };
+        show.load(1, clip, true);
+        const QStringList& presented = paints.presented;
+        // Where the load went, each round goes: the key picture at or before the start point.
+        QTRY_VERIFY(!presented.isEmpty());
+        const QString first = presented.first();
+        const auto rounds = [&] { return presented.count(first) - 1; };
+        QTRY_VERIFY_WITH_TIMEOUT(rounds() >= 2 && presented.last() != "1:24", 10000);
+        QVERIFY(!log.containing("numbered_1.mp4 was opened ahead").isEmpty());
+        const QStringList seen = presented.mid(presented.indexOf(first));
+        QVERIFY2(!seen.contains("colour") && !seen.contains("other"), qPrintable(seen.join(' ')));
+        for (qsizetype at = seen.indexOf(first, 1); at > 0; at = seen.indexOf(first, at + 1))
+            QVERIFY2(seen.at(at - 1) == "1:24", qPrintable(seen.join(' ')));
+        QCOMPARE(show.label("pausedA"), QString("PLAYING"));
+        QVERIFY2(!shown.contains("STOPPED") && !shown.contains("ENDED"),
+                 qPrintable(shown.join(' ')));
+        QCOMPARE(player->StartTime(), start);
+    }
+
     void theNextClipLoadsWhileAIsDissolvingOrAPlayerOpens_data()
     {
         QTest::addColumn<QString>("during");

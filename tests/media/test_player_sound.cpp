@@ -19,9 +19,10 @@ struct Played {
 
 // Plays a file to its end with the sound written to a file, and returns what was played.
 // With a next file, that one is prepared to follow on at the end, and taken over as the
-// console's next clip is.
+// console's next clip is, or as its loop is (the same file going round).
+enum class TakenOver { AsNextClip, AsLoop };
 Played play(const QString& file, const std::function<void(TFFPlayer&)>& setUp,
-            const QString& next = {})
+            const QString& next = {}, TakenOver takenOver = TakenOver::AsNextClip)
 {
     QTemporaryDir dir;
     const QString output = dir.filePath("played.raw");
@@ -60,8 +61,10 @@ Played play(const QString& file, const std::function<void(TFFPlayer&)>& setUp,
             qFatal("no end");
         if (!next.isEmpty()) {
             probe.states.clear();
-            if (!player.Open(media(next), nullptr, false) ||
-                !QTest::qWaitFor([&] { return probe.states.contains(psEnd); }, 10000))
+            const bool taken = takenOver == TakenOver::AsLoop
+                                   ? player.TakeOverFollowingOn()
+                                   : player.Open(media(next), nullptr, false);
+            if (!taken || !QTest::qWaitFor([&] { return probe.states.contains(psEnd); }, 10000))
                 qFatal("the next file did not play to its end");
         }
         QTest::qWait(150); // the device plays what it holds
@@ -148,10 +151,24 @@ private slots:
 
     // Two halves of one tone, the second following on at the end of the first: the played
     // sound is the whole tone, with no silence, no sample lost or played twice at the seam.
+    void aChainSoundsAsOneTone_data()
+    {
+        QTest::addColumn<QString>("played");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("takenOver");
+        QTest::newRow("two halves chained") << "tone_half_1.wav"
+                                            << "tone_half_2.wav" << int(TakenOver::AsNextClip);
+        // A second of whole periods, played twice round.
+        QTest::newRow("a loop") << "tone_half_1.wav"
+                                << "tone_half_1.wav" << int(TakenOver::AsLoop);
+    }
     void aChainSoundsAsOneTone()
     {
-        const Played played = play("tone_half_1.wav", {}, "tone_half_2.wav");
-        const QList<int16_t>& pcm = played.samples;
+        QFETCH(QString, played);
+        QFETCH(QString, next);
+        QFETCH(int, takenOver);
+        const Played sound = play(played, {}, next, TakenOver(takenOver));
+        const QList<int16_t>& pcm = sound.samples;
         qsizetype first = 0;
         while (first < pcm.size() && pcm.at(first) == 0)
             ++first;
