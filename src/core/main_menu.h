@@ -16,4 +16,6 @@ public:
     QAction* midiMapper() const { return action("Communications/Midi Mapper"); }
     QAction* artNetActive() const { return action("Communications/ArtNet Active"); }
     QAction* artNetConfiguration() const { return action("Communications/ArtNet Configuration"); }
+    QAction* oscActive() const { return action("Communications/OSC Active"); }
+    QAction* oscConfiguration() const { return action("Communications/OSC Configuration"); }
 };

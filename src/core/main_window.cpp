@@ -15,6 +15,7 @@
 #include "core/dmx_control.h"
 #include "core/main_menu.h"
 #include "core/midi_control.h"
+#include "core/osc_control.h"
 #include "core/preferences_page.h"
 #include "core/remote_switches.h"
 #include "data/database_error.h"
@@ -360,6 +361,16 @@ void MainWindow::buildAutomation()
         {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook}, this);
     m_dmx = new DmxControl(*m_menu, m_database.rDMX, *m_runner, *m_controls,
                            {showErrorHook, selectActionHook}, this);
+    m_osc = new OscControl(*m_menu, *m_runner, *m_controls, m_settings.path(OscSettings::FileName),
+                           {showErrorHook,
+                            [this](const QString& name) -> std::optional<int> {
+                                const ReadDataset& actions = m_database.dbAzioni;
+                                for (int row = 0; row < actions.count(); ++row)
+                                    if (actions.textAt(row, "nome").trimmed() == name)
+                                        return actions.valueAt(row, "id").toInt();
+                                return std::nullopt;
+                            }},
+                           this);
     m_remoteSwitches =
         new RemoteSwitches(*m_server, *m_preferences, *m_menu, *m_midi, *m_dmx, m_settings,
                            {showErrorHook, [this](const QString& text) { showStatus(text); },
@@ -680,6 +691,10 @@ bool MainWindow::FormCreate()
 
     m_midi->fillDevices();
     m_remoteSwitches->restore();
+    if (const auto error = m_osc->restore()) {
+        qWarning().noquote() << *error;
+        showStatus(*error);
+    }
 
     m_liveVideo->setCaptureDevices(m_services.capture ? m_services.capture->videoDevices()
                                                       : QStringList());

@@ -35,6 +35,7 @@ class ConsoleControls;
 class ConsoleDialogs;
 class RemoteCommandServer;
 class RemoteSwitches;
+class OscControl;
 class ScriptInterpreter;
 class ShowFollower;
 class ClipCommands;
@@ -248,6 +249,7 @@ private:
     ControlMapper* m_dmxMapper = nullptr;
     MidiControl* m_midi = nullptr;
     DmxControl* m_dmx = nullptr;
+    OscControl* m_osc = nullptr;
 
     MainMenu* m_menu = nullptr;
     Playlists* m_playlists = nullptr;

@@ -69,6 +69,8 @@ private slots:
             {"Communications/ArtNet Active", ""},
             {"Communications/ArtNet Configuration", ""},
             {"Communications/DMX Mapper", ""},
+            {"Communications/OSC Active", ""},
+            {"Communications/OSC Configuration", ""},
             {"Communications/Refresh Midi Device", "Ctrl+Alt+K"},
             {"Communications/Midi Active", "Alt+K"},
             {"Communications/Midi Mapper", "Alt+J"},
@@ -105,10 +107,11 @@ private slots:
         for (QAction* top : started.main->menuBar()->actions())
             tops.append(top->text());
         QCOMPARE(tops, QStringList({"File", "Library", "Stage", "Communications", "Options"}));
-        QCOMPARE(captions(menu->menu("Communications")),
-                 QStringList({"Network preferences", "Create a connection", "ArtNet Active",
-                              "ArtNet Configuration", "DMX Mapper", "Refresh Midi Device",
-                              "Midi Device", "Midi Active", "Midi Mapper"}));
+        QCOMPARE(
+            captions(menu->menu("Communications")),
+            QStringList({"Network preferences", "Create a connection", "ArtNet Active",
+                         "ArtNet Configuration", "DMX Mapper", "OSC Active", "OSC Configuration",
+                         "Refresh Midi Device", "Midi Device", "Midi Active", "Midi Mapper"}));
         QCOMPARE(menu->midiDevice()->objectName(), QString("Mididevice1"));
         QCOMPARE(menu->repeatPlaylist()->objectName(), QString("RepeatPlaylist"));
         QVERIFY(menu->action("Options/Interface/Windowed mode")->isChecked());
