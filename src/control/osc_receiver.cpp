@@ -111,7 +111,7 @@ std::variant<OscCommand, OscRefusal> oscCommand(const OscMessage& message)
             const auto name = oneName();
             if (!name)
                 return OscRefusal::WrongType;
-            return text("LOADSTAGE," + *name);
+            return text("LOADSTAGE," + *name + ",ON"); // on air
         }
         return OscRefusal::UnknownAddress;
     }

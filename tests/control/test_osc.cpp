@@ -128,7 +128,7 @@ private slots:
         row("a script line", message("/quillon/script", "s", {"LOAD,A,12|PLAY,A"}),
             "lines LOAD,A,12|PLAY,A");
         row("an action by name", message("/quillon/action", "s", {" Opening "}), "action Opening");
-        row("a stage", message("/quillon/stage", "s", {"Main"}), "lines LOADSTAGE,Main");
+        row("a stage", message("/quillon/stage", "s", {"Main"}), "lines LOADSTAGE,Main,ON");
         row("play A", message("/quillon/A/play"), "lines PLAY,A");
         row("pause B", message("/quillon/B/pause"), "lines PAUSE,B");
         row("stop A", message("/quillon/A/stop"), "lines STOP,A");

@@ -1,0 +1,160 @@
+// OSC on the console: messages sent by liblo's client to 127.0.0.1 reach what the stage shows,
+// through the console's own reception, switched on at start-up from its settings file.
+#include "core/main_menu.h"
+#include "core/osc_control.h"
+#include "media/test_media.h"
+#include "support/log_capture.h"
+#include "support/show_console.h"
+
+#include <QAction>
+#include <QSlider>
+#include <QUdpSocket>
+#include <lo/lo.h>
+
+namespace {
+int freePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+// A show whose OSC reception was on at the last close, listening on 127.0.0.1, with the action
+// "Half" and a clip loaded paused in Player A on the active stage.
+struct OscShow : Show {
+    static inline int port = 0;
+    int clip = 0;
+    lo_address to = nullptr;
+
+    OscShow()
+        : Show([](const ShowFixture& fixture) {
+            fixture.exec(R"(insert into "azioni" ("id", "nome", "script")
+                            values (1, 'Half', 'SETOPACITY,A,100'))");
+            OscSettings settings;
+            settings.address = QHostAddress::LocalHost;
+            settings.port = port = freePort();
+            settings.active = true;
+            settings.save(fixture.cacheDir() + OscSettings::FileName);
+        })
+        , to(lo_address_new("127.0.0.1", QByteArray::number(port).constData()))
+    {
+        stageActive();
+        clip = add(media("clip_6s.mp4"));
+        load(1, clip);
+        QTRY_COMPARE(label("pausedA"), QString("PAUSED"));
+    }
+    ~OscShow() { lo_address_free(to); }
+
+    // What the row looks at, as text.
+    QString observe(const QString& what) const
+    {
+        if (what == "opacity A") // the layer on the stage
+            return QString::number(std::lround(layer(1)->windowOpacity() * 255));
+        if (what == "state A")
+            return label("pausedA");
+        if (what == "stage")
+            return label("stageOnAir");
+        if (what == "clip B")
+            return QString::number(main->state().codiceB);
+        return QString::number(child<QSlider>(what)->value()); // a bar
+    }
+};
+} // namespace
+
+class TestOscConsole : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachAddressReachesTheStage_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("types");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* address, const char* types, const QVariant& value,
+                            const char* what, const char* expected) {
+            QTest::newRow(address + QByteArray(" ") + types + " " + value.toString().toUtf8())
+                << QString(address) << QString(types) << value << QString(what)
+                << QString(expected);
+        };
+        row("/quillon/A/play", "", {}, "state A", "PLAYING");
+        row("/quillon/A/stop", "", {}, "state A", "STOPPED");
+        row("/quillon/A/opacity", "f", 0.5, "opacity A", "128");
+        row("/quillon/A/opacity", "i", 64, "opacity A", "64");
+        row("/quillon/A/opacity", "f", 7.0, "opacity A", "255"); // beyond the range: the end
+        row("/quillon/A/brightness", "i", -40, "b", "40");
+        row("/quillon/A/saturation", "f", 0.25, "s", "75");
+        row("/quillon/A/hue", "f", -0.5, "h", "50");
+        row("/quillon/B/volume", "f", 0.7, "volB", "30");
+        row("/quillon/script", "s", "SETOPACITY,A,200|PLAY,A", "opacity A", "200");
+        row("/quillon/action", "s", "Half", "opacity A", "100");
+        row("/quillon/stage", "s", "Main", "stage", "Main");
+        row("/quillon/B/load", "i", "clip", "clip B", "clip");
+    }
+    void eachAddressReachesTheStage()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, types);
+        QFETCH(QVariant, value);
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
+        OscShow show;
+        QVERIFY(show.main->mainMenu()->oscActive()->isChecked());
+        if (value == "clip")
+            value = show.clip;
+        if (expected == "clip")
+            expected = QString::number(show.clip);
+        const QByteArray path = address.toUtf8();
+        if (types == "f")
+            lo_send(show.to, path, "f", value.toFloat());
+        else if (types == "i")
+            lo_send(show.to, path, "i", value.toInt());
+        else if (types == "s")
+            lo_send(show.to, path, "s", value.toString().toUtf8().constData());
+        else
+            lo_send(show.to, path, "");
+        QTRY_COMPARE_WITH_TIMEOUT(show.observe(what), expected, 5000);
+    }
+
+    // Off: nothing is heard, and the next start leaves it off.
+    void switchedOffItStaysOff()
+    {
+        OscShow show;
+        QAction* active = show.main->mainMenu()->oscActive();
+        active->trigger();
+        QVERIFY(!active->isChecked());
+        QVERIFY(!show.main->mainMenu()->oscConfiguration()->isEnabled());
+        lo_send(show.to, "/quillon/A/play", "");
+        // On again: a value sent now comes, and what was sent while off never does.
+        active->trigger();
+        QVERIFY(active->isChecked());
+        lo_send(show.to, "/quillon/A/opacity", "i", 77);
+        QTRY_COMPARE(show.observe("opacity A"), QString("77"));
+        QCOMPARE(show.observe("state A"), QString("PAUSED"));
+        active->trigger();
+        show.restart();
+        QVERIFY(!show.main->mainMenu()->oscActive()->isChecked());
+    }
+
+    // Refused messages are logged, at most once a second for each kind, and the console
+    // goes on with the valid ones.
+    void refusalsAreLoggedNotShown()
+    {
+        LogCapture log;
+        OscShow show;
+        for (int i = 0; i < 50; ++i) {
+            lo_send(show.to, "/quillon/A/rewind", "");
+            lo_send(show.to, "/quillon/A/opacity", "s", "half");
+        }
+        lo_send(show.to, "/quillon/A/opacity", "i", 30);
+        QTRY_COMPARE(show.observe("opacity A"), QString("30"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !log.containing("OSC: 50 messages with wrong argument types refused").isEmpty(), 3000);
+        QCOMPARE(log.containing("OSC: 50 messages to unknown addresses refused").size(), 1);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+QTEST_MAIN(TestOscConsole)
+#include "test_osc_console.moc"
