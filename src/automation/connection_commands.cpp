@@ -149,7 +149,7 @@ void ConnectionCommands::test()
         });
         return;
     }
-    if (row->tipo == 1) {
+    if (row->tipo == 1 || row->tipo == 4) { // UDP, OSC
         testUdp(*row);
         return;
     }

@@ -1,6 +1,7 @@
 #include "automation/connection_senders.h"
 
 #include "automation/script_interpreter.h"
+#include "control/osc_packet.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -13,7 +14,7 @@
 #include <map>
 
 namespace {
-enum Type { Tcp = 0, Udp = 1, Http = 2, Peer = 3 };
+enum Type { Tcp = 0, Udp = 1, Http = 2, Peer = 3, Osc = 4 };
 
 QString destination(const ConsoleControl::Connection& connection)
 {
@@ -80,6 +81,7 @@ private:
                 sendTcp(send, where);
                 break;
             case Udp:
+            case Osc: // the message, written when it was asked for
                 sendUdp(send, where);
                 break;
             default:
@@ -216,12 +218,21 @@ void ConnectionSenders::setUserAgent(const QString& agent)
 
 bool ConnectionSenders::send(const ConsoleControl::Connection& connection, const QString& data)
 {
-    if (connection.tipo < Tcp || connection.tipo > Peer)
+    if (connection.tipo < Tcp || connection.tipo > Osc)
         return false;
+    QByteArray bytes = data.toUtf8();
+    if (connection.tipo == Osc) {
+        const auto message = oscMessageFromText(data);
+        if (!message) {
+            qCWarning(automationLog).noquote()
+                << "CONNSEND:" << data << "is no OSC message (\"/address arg arg ...\")";
+            return false;
+        }
+        bytes = *message;
+    }
     ++m_pending;
     QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, connection, bytes = data.toUtf8()] { worker->take(connection, bytes); },
+        m_worker, [worker = m_worker, connection, bytes] { worker->take(connection, bytes); },
         Qt::QueuedConnection);
     return true;
 }

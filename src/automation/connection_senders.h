@@ -10,7 +10,8 @@ class SendWorker;
 
 // Sends the text of CONNSEND over a stored connection: TCP (the text and CR LF, then the
 // connection closes), UDP (one datagram), HTTP (a GET of the stored address, the answer
-// dropped); "QVX", another instance's command server, is TCP. The sends run on a thread of
+// dropped); "QVX", another instance's command server, is TCP; "OSC" is one UDP datagram of
+// an OSC message written from the text ("/address arg arg ..."). The sends run on a thread of
 // their own with time-outs, so the console never waits on the network; what a send could not
 // do is logged. At most `Capacity` sends wait or run at once: more are dropped and logged.
 //
@@ -30,8 +31,8 @@ public:
     ConnectionSenders(Limits limits, QObject* parent = nullptr);
     ~ConnectionSenders() override;
 
-    // Queues the send; false when the type is unknown. A send that finds its destination's
-    // queue full is dropped (`dropped`).
+    // Queues the send; false when the type is unknown or the text is no OSC message for OSC. A send
+    // that finds its destination's queue full is dropped (`dropped`).
     bool send(const ConsoleControl::Connection& connection, const QString& data);
     // Sends waiting or running.
     int pending() const { return m_pending; }

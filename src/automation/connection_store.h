@@ -22,7 +22,7 @@ ConsoleControl::Connection connectionAt(const ReadDataset& list, int row);
 // by refreshing the console with that connection current.
 class ConnectionStore {
 public:
-    static inline const QStringList TypeNames = {"TCP", "UDP", "HTTP", "QVX"};
+    static inline const QStringList TypeNames = {"TCP", "UDP", "HTTP", "QVX", "OSC"};
 
     using Refresh = std::function<void(int connection)>;
     ConnectionStore(ShowDatabase& database, WriteOperation& write, Refresh refresh);

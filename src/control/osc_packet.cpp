@@ -1,7 +1,9 @@
 #include "control/osc_packet.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <lo/lo_lowlevel.h>
 
@@ -91,4 +93,69 @@ std::optional<QList<OscMessage>> readOscDatagram(const QByteArray& datagram)
         !readElement(datagram.constData(), size_t(datagram.size()), 0, 0, messages))
         return std::nullopt;
     return messages;
+}
+
+QByteArray writeOscMessage(const QString& address, const QVariantList& arguments)
+{
+    lo_message message = lo_message_new();
+    for (const QVariant& argument : arguments) {
+        switch (argument.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            lo_message_add_float(message, argument.toFloat());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            lo_message_add_int32(message, argument.toInt());
+            break;
+        default:
+            lo_message_add_string(message, argument.toString().toUtf8().constData());
+        }
+    }
+    size_t size = 0;
+    void* data = lo_message_serialise(message, address.toUtf8().constData(), nullptr, &size);
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(size));
+    std::free(data);
+    lo_message_free(message);
+    return bytes;
+}
+
+std::optional<QByteArray> oscMessageFromText(const QString& text)
+{
+    const QString line = text.trimmed();
+    const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    const QString address = blank < 0 ? line : line.left(blank);
+    if (!address.startsWith('/') || address.size() < 2)
+        return std::nullopt;
+    QVariantList arguments;
+    const QString rest = blank < 0 ? QString() : line.mid(blank);
+    for (qsizetype at = 0; at < rest.size();) {
+        if (rest.at(at).isSpace()) {
+            ++at;
+            continue;
+        }
+        if (rest.at(at) == '"') {
+            const qsizetype end = rest.indexOf('"', at + 1);
+            if (end < 0)
+                return std::nullopt;
+            arguments.append(rest.mid(at + 1, end - at - 1));
+            at = end + 1;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < rest.size() && !rest.at(end).isSpace())
+            ++end;
+        const QString word = rest.mid(at, end - at);
+        bool isInteger = false, isFloat = false;
+        const int integer = word.toInt(&isInteger);
+        const double real = word.toDouble(&isFloat);
+        if (isInteger)
+            arguments.append(integer);
+        else if (isFloat)
+            arguments.append(real);
+        else
+            arguments.append(word);
+        at = end;
+    }
+    return writeOscMessage(address, arguments);
 }

@@ -21,3 +21,13 @@ struct OscMessage {
 // their order (bundles inside bundles too, each due at the latest of its own time tag and its
 // bundle's). None when the datagram is not OSC or is cut short anywhere.
 std::optional<QList<OscMessage>> readOscDatagram(const QByteArray& datagram);
+
+// A message as liblo writes it: QString arguments as strings, doubles as floats, integers as
+// 32-bit integers.
+QByteArray writeOscMessage(const QString& address, const QVariantList& arguments);
+
+// The message a line of text stands for: "/address arg arg ...", each argument an integer, a
+// float (with a point or an exponent) or a string (in double quotes when it holds blanks;
+// a bare word is a string too). None when the address does not start with "/" or a quote is
+// not closed.
+std::optional<QByteArray> oscMessageFromText(const QString& text);

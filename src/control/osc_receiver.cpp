@@ -223,11 +223,11 @@ void OscReceiver::receive(const QByteArray& datagram, const QString& sender,
         }
         OscCommand& accepted = std::get<OscCommand>(command);
         accepted.sender = sender;
-        count(&OscCounters::accepted);
         if (message.delay > 0.0005)
             later(accepted, message.delay);
         else
             push(accepted);
+        count(&OscCounters::accepted); // after: a count seen means the command waits
     }
 }
 

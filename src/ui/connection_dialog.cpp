@@ -120,7 +120,7 @@ std::optional<std::pair<ConsoleControl::Connection, QString>>
 ConnectionDialog::ask(const ConsoleControl::Connection& row, const QString& name)
 {
     m_name->setText(name);
-    chooseType(row.tipo >= 0 && row.tipo < 4 ? row.tipo : 0);
+    chooseType(row.tipo >= 0 && row.tipo < ConnectionStore::TypeNames.size() ? row.tipo : 0);
     m_host->setText(row.host);
     m_port->setText(row.port > 0 ? QString::number(row.port) : QString());
     m_url->setText(row.url);

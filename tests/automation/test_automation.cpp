@@ -4,6 +4,8 @@
 #include "automation/connection_senders.h"
 #include "automation/network_fixtures.h"
 #include "automation/script_interpreter.h"
+#include "control/osc_packet.h"
+#include "control/osc_packet.h"
 #include "core/console_application.h"
 #include "core/console_controls.h"
 #include "media/ff_player.h"
@@ -150,22 +152,37 @@ private slots:
     void connSendReachesTheStoredConnection()
     {
         Listener listener;
-        QUdpSocket udp;
+        QUdpSocket udp, osc;
         QVERIFY(udp.bind(QHostAddress::LocalHost));
+        QVERIFY(osc.bind(QHostAddress::LocalHost));
+        LogCapture log;
         AutomationShow show([&](const ShowFixture& fixture) {
             insertConnection(fixture, 1, 0, "127.0.0.1", listener.port());
             insertConnection(fixture, 2, 1, "127.0.0.1", udp.localPort());
             insertConnection(fixture, 3, 3, "127.0.0.1", listener.port());
+            insertConnection(fixture, 4, 4, "127.0.0.1", osc.localPort());
         });
         show.line("CONNSEND,1"); // the missing text repeats the id
         show.line("CONNSEND,3,LOAD.A.12|PLAY.A");
         show.line("CONNSEND,2,GO 1");
         show.line("CONNSEND,9,lost");
+        show.line("CONNSEND,4,no address");
+        show.line(R"(CONNSEND,4,/cue/go 12 2.5 "two words" word)");
         QTRY_COMPARE(listener.received.size(), 2);
         QTRY_VERIFY(listener.received.contains("1\r\n"));
         QTRY_VERIFY(listener.received.contains("LOAD.A.12|PLAY.A\r\n"));
         QTRY_VERIFY(udp.hasPendingDatagrams());
         QCOMPARE(udp.receiveDatagram().data(), QByteArray("GO 1"));
+        // OSC: one message, its arguments typed; a text that is none is not sent.
+        QTRY_VERIFY(osc.hasPendingDatagrams());
+        const auto messages = readOscDatagram(osc.receiveDatagram().data());
+        QVERIFY(messages && messages->size() == 1);
+        const OscMessage& sent = messages->first();
+        QCOMPARE(sent.address, QString("/cue/go"));
+        QCOMPARE(sent.types, QString("ifss"));
+        QCOMPARE(sent.arguments, QVariantList({qint64(12), 2.5, "two words", "word"}));
+        QVERIFY(!osc.hasPendingDatagrams());
+        QCOMPARE(log.containing("is no OSC message").size(), 1);
         QTRY_COMPARE(show.main->senders().pending(), 0);
     }
 

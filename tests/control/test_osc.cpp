@@ -231,12 +231,12 @@ private slots:
         lo_address to = lo_address_new("127.0.0.1", QByteArray::number(settings.port).constData());
         const auto received = [&](int count) {
             QList<OscCommand> all;
-            QTest::qWaitFor(
+            static_cast<void>(QTest::qWaitFor( // the caller looks at what came
                 [&] {
                     all += receiver.take();
                     return all.size() >= count;
                 },
-                5000);
+                5000));
             return all;
         };
 
@@ -245,7 +245,8 @@ private slots:
         for (int i = 0; i <= 200; ++i)
             lo_send(to, "/quillon/B/opacity", "f", float(i) / 200);
         lo_send(to, "/quillon/script", "s", "STOP,B");
-        const QList<OscCommand> first = received(3);
+        QTRY_COMPARE(receiver.counters().accepted, 203u); // all there before one take
+        const QList<OscCommand> first = receiver.take();
         QStringList texts;
         for (const OscCommand& c : first)
             texts.append(describe(c));
@@ -287,6 +288,41 @@ private slots:
         lo_send(to, "/quillon/A/play", "");
         QVERIFY(receiver.take().isEmpty());
         lo_address_free(to);
+    }
+
+    void aMessageFromALineOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // address, types, arguments; empty: none
+        QTest::newRow("no arguments") << "/cue/go"
+                                      << "/cue/go ";
+        QTest::newRow("typed arguments") << "  /mixer/fader   3  -0.5 1e3 \"two  words\" bare "
+                                         << "/mixer/fader iffss 3 -0.5 1000 two  words bare";
+        QTest::newRow("an empty string") << "/x \"\""
+                                         << "/x s ";
+        QTest::newRow("no address") << "cue go"
+                                    << "";
+        QTest::newRow("the root alone") << "/"
+                                        << "";
+        QTest::newRow("a quote not closed") << "/x \"open"
+                                            << "";
+        QTest::newRow("nothing") << "  "
+                                 << "";
+    }
+    void aMessageFromALineOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const auto written = oscMessageFromText(text);
+        QCOMPARE(bool(written), !message.isEmpty());
+        if (!written)
+            return;
+        const auto read = readOscDatagram(*written);
+        QVERIFY(read && read->size() == 1);
+        QStringList parts = {read->first().address, read->first().types};
+        for (const QVariant& argument : read->first().arguments)
+            parts.append(argument.toString());
+        QCOMPARE(parts.join(' '), message);
     }
 
     void theSettingsFile()
