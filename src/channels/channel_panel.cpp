@@ -423,6 +423,11 @@ QString ChannelPanel::title() const
     return m_title->text();
 }
 
+QString ChannelPanel::stateText() const
+{
+    return m_stateLabel->text();
+}
+
 void ChannelPanel::showTitle(const QString& title)
 {
     m_title->setText(title);

@@ -53,6 +53,8 @@ public:
     int countdownMode() const { return m_countdownMode; }
     // The player's state: label and lamps.
     void showState(TPlayState state);
+    // The state shown: "PLAYING", "PAUSED", "STOPPED" or "ENDED".
+    QString stateText() const;
     // The position bar after a file opened: one step per pixel, the thumb at the start point
     // and shown only when the stream has a length.
     void preparePositionBar(qint64 startPoint, qint64 duration, bool thumb);

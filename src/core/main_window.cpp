@@ -48,6 +48,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkInterface>
@@ -361,16 +362,29 @@ void MainWindow::buildAutomation()
         {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook}, this);
     m_dmx = new DmxControl(*m_menu, m_database.rDMX, *m_runner, *m_controls,
                            {showErrorHook, selectActionHook}, this);
+    OscControl::Hooks oscHooks{showErrorHook};
+    oscHooks.actionNamed = [this](const QString& name) -> std::optional<int> {
+        const ReadDataset& actions = m_database.dbAzioni;
+        for (int row = 0; row < actions.count(); ++row)
+            if (actions.textAt(row, "nome").trimmed() == name)
+                return actions.valueAt(row, "id").toInt();
+        return std::nullopt;
+    };
+    oscHooks.channelView = [this](int c) {
+        OscChannelView view;
+        view.state = panel(c)->stateText();
+        view.title = panel(c)->title();
+        const qint64 pts = m_channels->ThePlayer(c)->CurrentPTS();
+        if (pts >= 0) {
+            view.position = pts / 1e6;
+            view.remaining = std::max<qint64>(0, state().clipSettings[c].FDuration - pts) / 1e6;
+        }
+        view.opacity = (255 - m_controls->barValue(c, ConsoleControl::Bar::Opacity)) / 255.0;
+        return view;
+    };
+    oscHooks.stageOnAir = [this] { return m_mixer->stageOnAir()->text(); };
     m_osc = new OscControl(*m_menu, *m_runner, *m_controls, m_settings.path(OscSettings::FileName),
-                           {showErrorHook,
-                            [this](const QString& name) -> std::optional<int> {
-                                const ReadDataset& actions = m_database.dbAzioni;
-                                for (int row = 0; row < actions.count(); ++row)
-                                    if (actions.textAt(row, "nome").trimmed() == name)
-                                        return actions.valueAt(row, "id").toInt();
-                                return std::nullopt;
-                            }},
-                           this);
+                           std::move(oscHooks), this);
     m_remoteSwitches =
         new RemoteSwitches(*m_server, *m_preferences, *m_menu, *m_midi, *m_dmx, m_settings,
                            {showErrorHook, [this](const QString& text) { showStatus(text); },

@@ -45,6 +45,7 @@ OscControl::OscControl(MainMenu& menu, ActionRunner& runner, ConsoleControl& con
     , m_controls(controls)
     , m_settingsPath(std::move(settingsPath))
     , m_hooks(std::move(hooks))
+    , m_feedback(m_hooks.channelView, m_hooks.stageOnAir)
 {
     connect(m_menu.oscActive(), &QAction::triggered, this, &OscControl::setActive);
     connect(m_menu.oscConfiguration(), &QAction::triggered, this, &OscControl::showConfig);
@@ -75,9 +76,20 @@ void OscControl::keepActive(bool on)
         qCWarning(oscLog).noquote() << "The OSC settings cannot be written to" << m_settingsPath;
 }
 
+std::optional<QString> OscControl::listen(const OscSettings& settings)
+{
+    m_feedback.stop();
+    const auto error = m_receiver.start(settings);
+    if (!error)
+        m_feedback.start(settings.destinations);
+    showActive(!error); // shown as it is: not receiving
+    return error;
+}
+
 void OscControl::setActive(bool on)
 {
     if (!on) {
+        m_feedback.stop();
         m_receiver.stop();
         showActive(false);
         keepActive(false);
@@ -89,8 +101,7 @@ void OscControl::setActive(bool on)
 
 std::optional<QString> OscControl::activate()
 {
-    const auto error = m_receiver.start(OscSettings::load(m_settingsPath));
-    showActive(!error); // shown as it is: not receiving
+    const auto error = listen(OscSettings::load(m_settingsPath));
     if (!error)
         keepActive(true);
     return error;
@@ -98,11 +109,10 @@ std::optional<QString> OscControl::activate()
 
 std::optional<QString> OscControl::restore()
 {
-    if (!OscSettings::load(m_settingsPath).active)
+    const OscSettings settings = OscSettings::load(m_settingsPath);
+    if (!settings.active)
         return std::nullopt;
-    const auto error = m_receiver.start(OscSettings::load(m_settingsPath));
-    showActive(!error); // the file keeps saying on: the next start tries again
-    return error;
+    return listen(settings); // the file keeps saying on: the next start tries again
 }
 
 void OscControl::showConfig()
@@ -117,10 +127,8 @@ void OscControl::showConfig()
         QMessageBox::warning(QApplication::activeWindow(), "OSC Configuration",
                              "The settings cannot be written to " + m_settingsPath);
     // Listening again with the new settings.
-    if (const auto error = m_receiver.start(*settings)) {
-        showActive(false);
+    if (const auto error = listen(*settings))
         QMessageBox::warning(QApplication::activeWindow(), "OSC Configuration", *error);
-    }
 }
 
 void OscControl::deliver()

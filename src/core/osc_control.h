@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/osc_feedback.h"
 #include "control/osc_receiver.h"
 
 #include <QObject>
@@ -14,7 +15,8 @@ class MainMenu;
 // OSC on the console: "OSC Active" and "OSC Configuration", the receiver with its settings in
 // a file of the cache folder, and what each command does: script lines and stored actions run
 // through the one runner, continuous values move their bar as a fader does. Refused messages
-// are counted by the receiver and logged at most once a second per kind, never shown.
+// are counted by the receiver and logged at most once a second per kind, never shown. While
+// reception is on, the feedback goes to the configured destinations.
 class OscControl : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,9 @@ public:
         std::function<void(const QString&)> showError;
         // The id of the stored action of this name, if there is one.
         std::function<std::optional<int>(const QString&)> actionNamed;
+        // What the feedback tells.
+        OscFeedback::ChannelView channelView;
+        std::function<QString()> stageOnAir;
     };
     OscControl(MainMenu& menu, ActionRunner& runner, ConsoleControl& controls, QString settingsPath,
                Hooks hooks, QObject* parent = nullptr);
@@ -37,6 +42,8 @@ private:
     void showConfig();       // "OSC Configuration"
     void showActive(bool on);
     void keepActive(bool on);
+    // Starts reception and feedback with these settings; the error when it cannot listen.
+    std::optional<QString> listen(const OscSettings& settings);
     void deliver();
     void run(const OscCommand& command);
     void setLevel(const OscCommand& command);
@@ -48,6 +55,7 @@ private:
     QString m_settingsPath;
     Hooks m_hooks;
     OscReceiver m_receiver;
+    OscFeedback m_feedback;
     QTimer m_refusalLog;
     OscCounters m_logged; // the counts last logged
 };

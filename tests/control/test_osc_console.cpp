@@ -1,5 +1,6 @@
 // OSC on the console: messages sent by liblo's client to 127.0.0.1 reach what the stage shows,
 // through the console's own reception, switched on at start-up from its settings file.
+#include "control/osc_packet.h"
 #include "core/main_menu.h"
 #include "core/osc_control.h"
 #include "media/test_media.h"
@@ -7,6 +8,8 @@
 #include "support/show_console.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QSlider>
 #include <QUdpSocket>
 #include <lo/lo.h>
@@ -19,21 +22,23 @@ int freePort()
     return probe.localPort();
 }
 
-// A show whose OSC reception was on at the last close, listening on 127.0.0.1, with the action
-// "Half" and a clip loaded paused in Player A on the active stage.
+// A show whose OSC reception was on at the last close, listening on 127.0.0.1 and sending its
+// feedback to `destinations`, with the action "Half" and a clip loaded paused in Player A on
+// the active stage.
 struct OscShow : Show {
     static inline int port = 0;
     int clip = 0;
     lo_address to = nullptr;
 
-    OscShow()
-        : Show([](const ShowFixture& fixture) {
+    explicit OscShow(const QStringList& destinations = {})
+        : Show([&destinations](const ShowFixture& fixture) {
             fixture.exec(R"(insert into "azioni" ("id", "nome", "script")
                             values (1, 'Half', 'SETOPACITY,A,100'))");
             OscSettings settings;
             settings.address = QHostAddress::LocalHost;
             settings.port = port = freePort();
             settings.active = true;
+            settings.destinations = destinations;
             settings.save(fixture.cacheDir() + OscSettings::FileName);
         })
         , to(lo_address_new("127.0.0.1", QByteArray::number(port).constData()))
@@ -135,6 +140,77 @@ private slots:
         active->trigger();
         show.restart();
         QVERIFY(!show.main->mainMenu()->oscActive()->isChecked());
+    }
+
+    // The feedback a tablet shows, while a clip plays and after its NEXT CLIP; a destination
+    // that is down, listed first, keeps nothing from the other.
+    void feedbackFollowsThePlay()
+    {
+        QUdpSocket tablet, down;
+        QVERIFY(tablet.bind(QHostAddress::LocalHost));
+        QVERIFY(down.bind(QHostAddress::LocalHost));
+        const QString closed = QStringLiteral("127.0.0.1:%1").arg(down.localPort());
+        down.close(); // nothing listens there any more
+        struct Heard {
+            QString address;
+            QVariant value;
+            qint64 atMs;
+        };
+        QList<Heard> heard;
+        QElapsedTimer clock;
+        clock.start();
+        connect(&tablet, &QUdpSocket::readyRead, &tablet, [&] {
+            while (tablet.hasPendingDatagrams()) {
+                const auto messages = readOscDatagram(tablet.receiveDatagram().data());
+                QVERIFY(messages && messages->size() == 1);
+                heard.append({messages->first().address, messages->first().arguments.value(0),
+                              clock.elapsed()});
+            }
+        });
+        OscShow show({closed, QStringLiteral("127.0.0.1:%1").arg(tablet.localPort())});
+        const auto last = [&heard](const QString& address) {
+            for (auto it = heard.crbegin(); it != heard.crend(); ++it)
+                if (it->address == address)
+                    return it->value;
+            return QVariant();
+        };
+        const auto count = [&heard](const QString& address) {
+            return std::count_if(heard.cbegin(), heard.cend(),
+                                 [&](const Heard& h) { return h.address == address; });
+        };
+        QTRY_COMPARE(last("/quillon/A/state").toString(), QString("PAUSED"));
+        QCOMPARE(last("/quillon/A/title").toString(), show.panel(1)->title());
+        QCOMPARE(last("/quillon/B/state").toString(), QString("STOPPED"));
+        QCOMPARE(last("/quillon/stage").toString(), show.label("stageOnAir"));
+        QCOMPARE(last("/quillon/A/opacity").toDouble(), 1.0);
+        const qsizetype pausedPositions = count("/quillon/A/position");
+
+        // The next clip follows: its title comes once it plays.
+        const int next = show.add(media("clip_vp9.webm"));
+        show.set(show.clip, R"("status" = 'NEXT CLIP')");
+        show.load(1, show.clip, true);
+        QTRY_COMPARE(last("/quillon/A/state").toString(), QString("PLAYING"));
+        lo_send(show.to, "/quillon/A/opacity", "f", 0.5f);
+        QTRY_VERIFY(std::abs(last("/quillon/A/opacity").toDouble() - 128 / 255.0) < 1e-6);
+        show.player(1)->Seek(show.main->state().clipSettings[1].FDuration - 1500000);
+        QTRY_VERIFY_WITH_TIMEOUT(show.main->state().codiceA == next, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(last("/quillon/A/title").toString(), show.panel(1)->title(),
+                                  5000);
+        QTRY_COMPARE(last("/quillon/A/state").toString(), QString("PLAYING"));
+        QTRY_VERIFY(last("/quillon/A/position").toDouble() > 0.3);
+        const double remaining = last("/quillon/A/remaining").toDouble();
+        QVERIFY2(remaining > 0 && remaining < 1.0, qPrintable(QString::number(remaining)));
+
+        // Positions while playing: rising, and at most 10 a second.
+        QList<Heard> positions;
+        for (const Heard& h : heard)
+            if (h.address == "/quillon/A/position")
+                positions.append(h);
+        positions = positions.mid(pausedPositions);
+        QVERIFY(positions.size() > 5);
+        const qint64 spanMs = positions.last().atMs - positions.first().atMs;
+        QVERIFY2(positions.size() <= spanMs / OscFeedback::IntervalMs + 2,
+                 qPrintable(QStringLiteral("%1 in %2 ms").arg(positions.size()).arg(spanMs)));
     }
 
     // Refused messages are logged, at most once a second for each kind, and the console
