@@ -1,0 +1,165 @@
+// OSC on the real console while both channels play 1080p H.264, from liblo's client on
+// 127.0.0.1 to the console's reception on 127.0.0.1:
+//   latency  1,000 messages /quillon/A/opacity, 30 ms apart → the layer window's opacity on
+//            the X server (median and 99th percentile);
+//   flood    20,000 messages a second for SECONDS (10) to /quillon/A/brightness, beside a valid
+//            stream of /quillon/A/opacity at 44 a second: the last valid value wins, the event
+//            loop's lag throughout, memory, the counters;
+//   tools    liblo's own programs against the console: oscsend sets Player A's opacity,
+//            oscdump receives the feedback (the other modes send it to nobody).
+#include "control/osc_receiver.h"
+#include "core/main_menu.h"
+#include "core/main_window.h"
+#include "core/osc_control.h"
+#include "media/ff_player.h"
+
+#include "bench_measure.h"
+#include "bench_show.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMap>
+#include <QProcess>
+#include <QSlider>
+#include <lo/lo.h>
+
+namespace {
+constexpr int Port = 18000;
+constexpr int FeedbackPort = 18001;
+
+void benchLatency(Console& console, lo_address to)
+{
+    OpacityWatch watch(console.window("playout")->winId());
+    pause(300);
+    QList<Clock::time_point> sent;
+    whileRunning([&] {
+        for (int i = 0; i < 1000; ++i) {
+            sent.append(Clock::now());
+            lo_send(to, "/quillon/A/opacity", "i", i % 2 ? 100 : 200);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    pause(300);
+    const int unseen = reportOpacityChanges("OSC message → opacity on the X server", watch, sent);
+    std::printf("without a change seen: %d\n", unseen);
+}
+
+void benchFlood(MainWindow* main, const OscReceiver& receiver, lo_address to, int seconds)
+{
+    auto* opacity = main->findChild<QSlider*>("AlphaTrack1");
+    const long before = residentKiB();
+    EventLoopLag lag;
+    std::atomic<bool> stop = false;
+    std::atomic<long> flood = 0;
+    std::thread flooder([&] {
+        lo_address floodTo = lo_address_new("127.0.0.1", QByteArray::number(Port).constData());
+        auto next = Clock::now();
+        for (int i = 0; !stop; ++i) {
+            for (int k = 0; k < 200; ++k) { // 200 every 10 ms
+                lo_send(floodTo, "/quillon/A/brightness", "i", (i + k) % 200 - 100);
+                ++flood;
+            }
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+        lo_address_free(floodTo);
+    });
+    int valid = 0;
+    int lastValue = 0;
+    whileRunning([&] {
+        const auto start = Clock::now();
+        auto next = start;
+        for (; Clock::now() - start < std::chrono::seconds(seconds); ++valid) {
+            lastValue = 10 + valid % 200;
+            lo_send(to, "/quillon/A/opacity", "i", lastValue);
+            next += std::chrono::microseconds(1000000 / 44);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    stop = true;
+    flooder.join();
+    pause(500);
+    report("event-loop lag during the flood", lag.ms);
+    const OscCounters c = receiver.counters();
+    std::printf("flood sent %ld (%.0f a second), valid %d; accepted %llu, queue full %llu\n",
+                long(flood), double(flood) / seconds, valid, (unsigned long long)c.accepted,
+                (unsigned long long)c.overflows);
+    std::printf("last valid opacity %d, the layer's %d: %s\n", lastValue, 255 - opacity->value(),
+                lastValue == 255 - opacity->value() ? "the valid value won" : "LOST");
+    std::printf("memory: %ld KiB before, %ld KiB after (+%ld KiB)\n", before, residentKiB(),
+                residentKiB() - before);
+}
+void benchTools(MainWindow* main)
+{
+    QProcess dump;
+    dump.start("oscdump", {QString::number(FeedbackPort)});
+    if (!dump.waitForStarted()) {
+        std::printf("oscdump did not start (liblo-tools)\n");
+        return;
+    }
+    pause(500);
+    const auto run = [](const QStringList& arguments) {
+        QProcess send;
+        send.start("oscsend", arguments);
+        send.waitForFinished();
+    };
+    run({"127.0.0.1", QString::number(Port), "/quillon/A/opacity", "f", "0.25"});
+    run({"127.0.0.1", QString::number(Port), "/quillon/B/pause"});
+    pause(1500);
+    auto* opacity = main->findChild<QSlider*>("AlphaTrack1");
+    std::printf("oscsend /quillon/A/opacity f 0.25: the layer's opacity %d (64 expected)\n",
+                255 - opacity->value());
+    dump.terminate();
+    dump.waitForFinished();
+    const QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split('\n');
+    QMap<QString, int> byAddress;
+    for (const QString& line : lines)
+        if (!line.trimmed().isEmpty())
+            ++byAddress[line.trimmed().section(' ', 0, 0)];
+    std::printf("oscdump received %d messages in 2 s:\n", int(lines.size()) - 1);
+    for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it)
+        std::printf("  %s: %d\n", qPrintable(it.key()), it.value());
+    for (const QString& line : lines)
+        if (line.contains("/quillon/B/state") || line.contains("/quillon/A/opacity"))
+            std::printf("  e.g. %s\n", qPrintable(line.trimmed()));
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const std::optional<BenchArguments> run =
+        benchArguments(app.arguments(), "latency|flood|tools");
+    if (!run)
+        return 2;
+    QTemporaryDir dir;
+    OscSettings settings;
+    settings.address = QHostAddress::LocalHost;
+    settings.port = Port;
+    settings.active = true; // on at start-up
+    settings.destinations = {QStringLiteral("127.0.0.1:%1").arg(FeedbackPort)};
+    settings.save(dir.filePath(OscSettings::FileName));
+    const std::unique_ptr<Console> console = startLoopingBenchConsole(dir, *run);
+    if (!console)
+        return 1;
+    MainWindow* main = console->main();
+    if (!main->mainMenu()->oscActive()->isChecked()) {
+        std::fprintf(stderr, "OSC reception did not start\n");
+        return 1;
+    }
+    const auto* osc = main->findChild<OscControl*>();
+    lo_address to = lo_address_new("127.0.0.1", QByteArray::number(Port).constData());
+    pause(1000);
+    if (run->mode == "latency")
+        benchLatency(*console, to);
+    else if (run->mode == "flood")
+        benchFlood(main, osc->receiver(), to, run->seconds);
+    else
+        benchTools(main);
+    lo_address_free(to);
+    for (const int channel : {1, 2})
+        std::printf("Player %c: %d pictures dropped\n", channel == 1 ? 'A' : 'B',
+                    main->channels().ThePlayer(channel)->FramesDropped());
+    main->closeWithoutAsking();
+    return 0;
+}
