@@ -15,6 +15,7 @@
 #include "core/dmx_control.h"
 #include "core/main_menu.h"
 #include "core/midi_control.h"
+#include "core/on_air_state.h"
 #include "core/osc_control.h"
 #include "core/preferences_page.h"
 #include "core/remote_switches.h"
@@ -385,6 +386,8 @@ void MainWindow::buildAutomation()
     oscHooks.stageOnAir = [this] { return m_mixer->stageOnAir()->text(); };
     m_osc = new OscControl(*m_menu, *m_runner, *m_controls, m_settings.path(OscSettings::FileName),
                            std::move(oscHooks), this);
+    m_onAir = new OnAirStateFile(
+        m_settings.path(OnAirStateFile::FileName), [this] { return onAirState(); }, this);
     m_remoteSwitches =
         new RemoteSwitches(*m_server, *m_preferences, *m_menu, *m_midi, *m_dmx, m_settings,
                            {showErrorHook, [this](const QString& text) { showStatus(text); },
@@ -816,6 +819,74 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     move(screen.center() - rect().center() - QPoint(0, TitleBarRoom / 2));
     show();
     lower();
+    offerToPutBackTheShow();
+    m_onAir->start();
+}
+
+std::optional<OnAirState> MainWindow::onAirState() const
+{
+    if (!m_stagePage->controls().stageActive->isChecked())
+        return std::nullopt;
+    OnAirState now;
+    now.stage = onAirStageName();
+    for (const int c : {1, 2}) {
+        OnAirState::Channel& channel = now.channels[c - 1];
+        const TFFPlayer* player = m_channels->ThePlayer(c);
+        if (player->FileName().isEmpty())
+            continue; // empty: nothing to put back
+        channel.clip = state().codice(c);
+        channel.position = std::max<qint64>(0, player->CurrentPTS());
+        channel.playing = player->PlayState() == psPlay || player->PlayState() == psResume;
+        channel.opacity = 255 - m_controls->barValue(c, ConsoleControl::Bar::Opacity);
+        channel.volume = m_controls->barMaximum(c, ConsoleControl::Bar::Volume) -
+                         m_controls->barValue(c, ConsoleControl::Bar::Volume);
+        channel.endStatus = panel(c)->endStatus();
+        channel.mute = player->Mute();
+    }
+    return now;
+}
+
+void MainWindow::offerToPutBackTheShow()
+{
+    const std::optional<OnAirState> left = m_onAir->leftOver();
+    if (!left)
+        return;
+    if (askYesNo(QStringLiteral("The last show ended unexpectedly at %1. Put back what was on air?")
+                     .arg(left->writtenAt.toString("HH:mm:ss"))))
+        putBack(*left);
+}
+
+void MainWindow::putBack(const OnAirState& left)
+{
+    using Switch = ConsoleControl::Switch;
+    {
+        const QVariant cursor = m_controls->cursor(ConsoleControl::List::Stages);
+        if (m_controls->findStage(left.stage))
+            m_controls->setSwitch(Switch::StageActive, true);
+        else
+            showStatus(QStringLiteral("The stage \"%1\" that was on air is gone.").arg(left.stage));
+        m_controls->restoreCursor(ConsoleControl::List::Stages, cursor);
+    }
+    // Each clip loads paused at its place: the operator plays them.
+    const bool playAfterLoad = m_transport->playAfterLoad()->isChecked();
+    m_controls->setSwitch(Switch::PlayAfterLoad, false);
+    for (const int c : {1, 2}) {
+        const OnAirState::Channel& channel = left.channels[c - 1];
+        if (channel.clip < 0)
+            continue;
+        eseguiScript(QStringLiteral("LOAD,%1,%2").arg(c == 1 ? 'A' : 'B').arg(channel.clip));
+        TFFPlayer* player = m_channels->ThePlayer(c);
+        if (state().codice(c) != channel.clip || player->FileName().isEmpty())
+            continue; // gone from the show, or its file: LOAD has said why
+        player->Seek(channel.position, sfExact);
+        m_controls->setBar(c, ConsoleControl::Bar::Opacity, 255 - channel.opacity);
+        m_controls->setBar(c, ConsoleControl::Bar::Volume,
+                           m_controls->barMaximum(c, ConsoleControl::Bar::Volume) - channel.volume);
+        panel(c)->setEndStatus(channel.endStatus);
+        if (player->Mute() != channel.mute)
+            m_controls->click(c, ConsoleControl::ChannelButton::Mute);
+    }
+    m_controls->setSwitch(Switch::PlayAfterLoad, playAfterLoad);
 }
 
 void MainWindow::reset_info(int channel)
@@ -860,6 +931,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::FormCloseQuery()
 {
+    m_onAir->closeCleanly(); // nothing to put back after a close
     m_follower->stop();
     m_keys->stop();
     m_server->stop();

@@ -36,6 +36,8 @@ class ConsoleDialogs;
 class RemoteCommandServer;
 class RemoteSwitches;
 class OscControl;
+class OnAirStateFile;
+struct OnAirState;
 class ScriptInterpreter;
 class ShowFollower;
 class ClipCommands;
@@ -214,6 +216,11 @@ private:
     // shown (the playlist and the stage on air are always kept).
     void refreshLists(int clip = -1, int action = -1, int connection = -1);
     void FormCloseQuery();
+    // What is on air now, for the state file; none when no stage is.
+    std::optional<OnAirState> onAirState() const;
+    // After an unexpected end: asks whether to put back what was on air, and does.
+    void offerToPutBackTheShow();
+    void putBack(const OnAirState& state);
     void FormClose();
     void FormDestroy();
 
@@ -250,6 +257,7 @@ private:
     MidiControl* m_midi = nullptr;
     DmxControl* m_dmx = nullptr;
     OscControl* m_osc = nullptr;
+    OnAirStateFile* m_onAir = nullptr;
 
     MainMenu* m_menu = nullptr;
     Playlists* m_playlists = nullptr;

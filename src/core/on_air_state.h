@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+// What was on air, as the console keeps it to put it back after an unexpected end.
+struct OnAirState {
+    struct Channel {
+        int clip = -1;       // "codice"; -1: the channel was empty
+        qint64 position = 0; // microseconds
+        bool playing = false;
+        int opacity = 255; // 0..255
+        int volume = 100;  // 0..100
+        QString endStatus;
+        bool mute = false;
+        bool operator==(const Channel&) const = default;
+    };
+    QString stage;
+    Channel channels[2];
+    QDateTime writtenAt; // when the file was last written (not compared)
+
+    bool sameAs(const OnAirState& other) const
+    {
+        return stage == other.stage && channels[0] == other.channels[0] &&
+               channels[1] == other.channels[1];
+    }
+    QByteArray toJson() const;
+    static std::optional<OnAirState> fromJson(const QByteArray& json);
+};
+
+// Keeps the state file ("onair.json" in the cache folder) while a stage is on air: written
+// whole to a new file that then replaces the old one, when something changed, at most twice a
+// second. Nothing on air, or a clean close, removes it: a file found at start-up means the
+// last run ended unexpectedly. A file that cannot be written costs the show nothing: it says
+// so once in the log.
+class OnAirStateFile : public QObject {
+public:
+    static inline const QString FileName = QStringLiteral("onair.json");
+    static constexpr int IntervalMs = 500;
+    // What is on air now; none when no stage is.
+    using Read = std::function<std::optional<OnAirState>()>;
+
+    OnAirStateFile(QString path, Read read, QObject* parent = nullptr);
+
+    // What the last run left, if it ended unexpectedly.
+    std::optional<OnAirState> leftOver() const;
+    // Keeps the file from now on (what was left over is replaced).
+    void start();
+    // A clean close: the file goes.
+    void closeCleanly();
+
+private:
+    void look();
+    void remove();
+
+    QString m_path;
+    Read m_read;
+    QTimer m_timer;
+    std::optional<OnAirState> m_written;
+    bool m_failureLogged = false;
+};
