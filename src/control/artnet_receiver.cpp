@@ -6,7 +6,6 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QSettings>
-#include <QThread>
 #include <QUdpSocket>
 
 // The socket, living on the receiver's thread.
@@ -83,31 +82,14 @@ std::optional<QString> ArtNetReceiver::start(const ArtNetSettings& settings)
     stop();
     m_settings = settings;
     clearUniverses();
-    m_thread = new QThread;
-    m_thread->setObjectName("Art-Net");
-    m_socket = new ArtNetSocket(*this);
-    m_socket->moveToThread(m_thread);
-    m_thread->start();
-    std::optional<QString> error;
-    QMetaObject::invokeMethod(
-        m_socket, [&] { error = m_socket->bind(settings.address); }, Qt::BlockingQueuedConnection);
-    if (error)
-        stop();
-    return error;
+    auto* socket = new ArtNetSocket(*this);
+    return m_socketThread.start(
+        "Art-Net", socket, [socket, address = settings.address] { return socket->bind(address); });
 }
 
 void ArtNetReceiver::stop()
 {
-    if (!m_thread)
-        return;
-    // The socket goes on its own thread, before the thread ends; nothing is read after.
-    QMetaObject::invokeMethod(
-        m_socket, [socket = m_socket] { delete socket; }, Qt::BlockingQueuedConnection);
-    m_socket = nullptr;
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_socketThread.stop(); // nothing is read after
     const QMutexLocker lock(&m_mutex);
     m_queue.clear();
     m_aside.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/socket_thread.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -11,9 +13,6 @@
 #include <chrono>
 #include <deque>
 #include <optional>
-
-class QThread;
-class ArtNetSocket;
 
 // One DMX channel's new value, as the console's map reads it.
 struct DmxValue {
@@ -84,7 +83,7 @@ public:
     std::optional<QString> start(const ArtNetSettings& settings);
     // Closes the socket, ends the thread and drops the values not taken yet.
     void stop();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_socketThread.isRunning(); }
 
     // The next values waiting, at most `most`; clears the notice first.
     QList<DmxValue> take(int most);
@@ -113,8 +112,7 @@ private:
     QList<QByteArray> pollReplies(const QHostAddress& poller) const;
 
     ArtNetSettings m_settings;
-    QThread* m_thread = nullptr;
-    ArtNetSocket* m_socket = nullptr;
+    SocketThread m_socketThread;
 
     // The reading thread's own.
     std::array<Universe, 256> m_universes;

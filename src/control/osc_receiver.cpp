@@ -2,7 +2,6 @@
 
 #include <QNetworkDatagram>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cmath>
@@ -165,32 +164,15 @@ OscReceiver::~OscReceiver()
 std::optional<QString> OscReceiver::start(const OscSettings& settings)
 {
     stop();
-    m_thread = new QThread;
-    m_thread->setObjectName("OSC");
-    m_socket = new OscSocket(*this);
-    m_socket->moveToThread(m_thread);
-    m_thread->start();
-    std::optional<QString> error;
-    QMetaObject::invokeMethod(
-        m_socket, [&] { error = m_socket->bind(settings.address, settings.port); },
-        Qt::BlockingQueuedConnection);
-    if (error)
-        stop();
-    return error;
+    auto* socket = new OscSocket(*this);
+    return m_socketThread.start("OSC", socket, [socket, settings] {
+        return socket->bind(settings.address, settings.port);
+    });
 }
 
 void OscReceiver::stop()
 {
-    if (!m_thread)
-        return;
-    // The socket and the bundles waiting go on their own thread, before the thread ends.
-    QMetaObject::invokeMethod(
-        m_socket, [socket = m_socket] { delete socket; }, Qt::BlockingQueuedConnection);
-    m_socket = nullptr;
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_socketThread.stop(); // the bundles waiting there go with the socket
     const QMutexLocker lock(&m_mutex);
     m_queue.clear();
     m_levels.clear();

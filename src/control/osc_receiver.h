@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/osc_packet.h"
+#include "control/socket_thread.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -14,9 +15,6 @@
 #include <functional>
 #include <optional>
 #include <variant>
-
-class QThread;
-class OscSocket;
 
 // Where the receiver listens and where the console's feedback goes; kept in its own file in
 // the cache folder, with whether reception was on (it comes on again at start-up).
@@ -84,7 +82,7 @@ public:
     std::optional<QString> start(const OscSettings& settings);
     // Closes the socket, ends the thread and drops the commands not taken yet.
     void stop();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_socketThread.isRunning(); }
 
     // The commands waiting: the queued ones in order, then the latest continuous values.
     QList<OscCommand> take();
@@ -104,8 +102,7 @@ signals:
 private:
     void count(uint64_t OscCounters::*counter, uint64_t by = 1);
 
-    QThread* m_thread = nullptr;
-    OscSocket* m_socket = nullptr;
+    SocketThread m_socketThread;
 
     mutable QMutex m_mutex; // guards what follows
     std::deque<OscCommand> m_queue;

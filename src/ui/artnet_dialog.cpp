@@ -1,5 +1,6 @@
 #include "ui/artnet_dialog.h"
 
+#include "ui/listen_address.h"
 #include "ui/named_widgets.h"
 
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QVBoxLayout>
 
 ArtNetDialog::ArtNetDialog(const ArtNetReceiver& receiver, QWidget* parent)
@@ -67,18 +67,8 @@ std::optional<ArtNetSettings> ArtNetDialog::ask(const ArtNetSettings& current)
 
 void ArtNetDialog::save()
 {
-    const QString text = m_address->text().trimmed();
-    if (!text.isEmpty() && QHostAddress(text).protocol() != QAbstractSocket::IPv4Protocol) {
-        m_problem->setText(QStringLiteral("'%1' is not an IPv4 address").arg(text));
-        m_address->setFocus();
-        return;
-    }
-    // Never saved unless this machine can listen there: a wrong address would keep Art-Net
-    // off at every start. Any free port tells whether the address is this machine's.
-    QUdpSocket probe;
-    if (!text.isEmpty() && !probe.bind(QHostAddress(text), 0)) {
-        m_problem->setText(QStringLiteral("Art-Net cannot listen on %1: %2 Nothing was saved.")
-                               .arg(text, probe.errorString()));
+    if (const auto problem = listenAddressProblem(m_address->text().trimmed(), "Art-Net")) {
+        m_problem->setText(*problem);
         m_address->setFocus();
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/osc_dialog.h"
 
+#include "ui/listen_address.h"
 #include "ui/named_widgets.h"
 
 #include <QFormLayout>
@@ -7,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QVBoxLayout>
 
 OscDialog::OscDialog(const OscReceiver& receiver, QWidget* parent)
@@ -82,9 +82,8 @@ std::variant<QStringList, QString> OscDialog::destinations(const QString& text)
 
 void OscDialog::save()
 {
-    const QString text = m_address->text().trimmed();
-    if (!text.isEmpty() && QHostAddress(text).protocol() != QAbstractSocket::IPv4Protocol) {
-        m_problem->setText(QStringLiteral("'%1' is not an IPv4 address").arg(text));
+    if (const auto problem = listenAddressProblem(m_address->text().trimmed(), "OSC")) {
+        m_problem->setText(*problem);
         m_address->setFocus();
         return;
     }
@@ -93,15 +92,6 @@ void OscDialog::save()
         m_problem->setText(
             QStringLiteral("'%1' is not an IPv4 address and a port (address:port)").arg(*wrong));
         m_destinations->setFocus();
-        return;
-    }
-    // Never saved unless this machine can listen there: a wrong address would keep OSC off
-    // at every start. Any free port tells whether the address is this machine's.
-    QUdpSocket probe;
-    if (!text.isEmpty() && !probe.bind(QHostAddress(text), 0)) {
-        m_problem->setText(QStringLiteral("OSC cannot listen on %1: %2 Nothing was saved.")
-                               .arg(text, probe.errorString()));
-        m_address->setFocus();
         return;
     }
     accept();
