@@ -7,25 +7,6 @@
 #include <QTimer>
 
 namespace {
-const char* sourceName(ActionRunner::Source source)
-{
-    switch (source) {
-    case ActionRunner::Source::Pad:
-        return "action pad";
-    case ActionRunner::Source::ClipStart:
-        return "clip start";
-    case ActionRunner::Source::ClipEnd:
-        return "clip end";
-    case ActionRunner::Source::Midi:
-        return "MIDI";
-    case ActionRunner::Source::Dmx:
-        return "DMX";
-    case ActionRunner::Source::Remote:
-        return "command server";
-    }
-    return "";
-}
-
 // "Action activated" switches these off; DMX and the command server run regardless.
 bool gated(ActionRunner::Source source)
 {
@@ -33,6 +14,27 @@ bool gated(ActionRunner::Source source)
            source == ActionRunner::Source::ClipEnd || source == ActionRunner::Source::Midi;
 }
 } // namespace
+
+QString ActionRunner::sourceName(Source source)
+{
+    switch (source) {
+    case Source::Pad:
+        return "action pad";
+    case Source::ClipStart:
+        return "clip start";
+    case Source::ClipEnd:
+        return "clip end";
+    case Source::Midi:
+        return "MIDI";
+    case Source::Dmx:
+        return "DMX";
+    case Source::Remote:
+        return "command server";
+    case Source::Osc:
+        return "OSC";
+    }
+    return {};
+}
 
 ActionRunner::ActionRunner(ConsoleControl& console, ScriptInterpreter& interpreter, QObject* parent)
     : QObject(parent)
@@ -46,27 +48,35 @@ ActionRunner::ActionRunner(ConsoleControl& console, ScriptInterpreter& interpret
     connect(m_spacing, &QTimer::timeout, this, &ActionRunner::step);
 }
 
-bool ActionRunner::runAction(int id, Source source)
+bool ActionRunner::runAction(int id, Source source, const QString& trigger)
 {
+    const QString what = QStringLiteral("action %1").arg(id) +
+                         (trigger.isEmpty() ? QString() : " (" + trigger + ")");
     if (gated(source) && !m_console.actionsActivated())
-        return false;
+        return refuse(source, what, "\"Action activated\" is off");
     const auto script = m_console.actionScript(id);
     if (!script) {
         qCWarning(automationLog).noquote()
             << "The" << sourceName(source) << "asks for action" << id << "which does not exist";
-        return false;
+        return refuse(source, what, "there is no such action");
     }
     for (const Run& run : m_runs)
         if (run.actionId == id) {
             qCWarning(automationLog).noquote()
                 << "Action" << id << "is running or waiting already; the" << sourceName(source)
                 << "cannot start it again";
-            return false;
+            return refuse(source, what, "it is running or waiting already");
         }
     QStringList lines = script->split('\n');
     if (lines.last().trimmed().isEmpty()) // a script ending with a line break
         lines.removeLast();
-    return enqueue(Run{QStringLiteral("action %1").arg(id), id, lines, source});
+    return enqueue(Run{what, id, lines, source});
+}
+
+bool ActionRunner::refuse(Source source, const QString& what, const QString& why)
+{
+    emit reported(source, what, {}, "refused: " + why);
+    return false;
 }
 
 bool ActionRunner::runLines(const QStringList& lines, Source source, const QString& what)
@@ -84,11 +94,11 @@ bool ActionRunner::enqueue(Run run)
     if (run.lines.isEmpty())
         return true;
     if (run.depth > MaxDepth || int(m_runs.size()) > MaxWaiting) {
+        const QString why =
+            run.depth > MaxDepth ? "actions start each other too deep" : "too many runs waiting";
         qCWarning(automationLog).noquote()
-            << "Refused" << run.what << "from the" << sourceName(run.source) << ":"
-            << (run.depth > MaxDepth ? "actions start each other too deep"
-                                     : "too many runs waiting");
-        return false;
+            << "Refused" << run.what << "from the" << sourceName(run.source) << ":" << why;
+        return refuse(run.source, run.what, why);
     }
     m_runs.push_back(std::move(run));
     // Idle: the first line runs at once, in the gesture or report that asked for it.
@@ -118,22 +128,25 @@ void ActionRunner::step()
 
     bool endsRun = run.next >= run.lines.size();
     m_inLine = true;
+    const Source source = run.source;
+    const QString what = run.what; // the run may be gone once the line has run
+    QString failure;
     try {
         m_interpreter.eseguiScript(line);
     } catch (const std::exception& error) {
-        const QString message = QString::fromUtf8(error.what());
+        failure = QString::fromUtf8(error.what());
         qCWarning(automationLog).noquote()
-            << m_runs.front().what << "from the" << sourceName(m_runs.front().source)
-            << "stopped at" << line << ":" << message;
-        emit failed(message, m_runs.front().source, m_runs.front().what);
-        endsRun = true;
+            << what << "from the" << sourceName(source) << "stopped at" << line << ":" << failure;
     } catch (...) {
-        qCWarning(automationLog).noquote() << m_runs.front().what << "stopped at" << line;
-        emit failed(QStringLiteral("The line \"%1\" failed.").arg(line), m_runs.front().source,
-                    m_runs.front().what);
-        endsRun = true;
+        failure = QStringLiteral("The line \"%1\" failed.").arg(line);
+        qCWarning(automationLog).noquote() << what << "stopped at" << line;
     }
     m_inLine = false;
+    emit reported(source, what, line, failure.isEmpty() ? "ran" : "failed: " + failure);
+    if (!failure.isEmpty()) {
+        emit failed(failure, source, what);
+        endsRun = true;
+    }
 
     if (endsRun) {
         m_runs.pop_front();

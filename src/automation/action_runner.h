@@ -10,17 +10,20 @@ class QTimer;
 class ScriptInterpreter;
 
 // The one runner of script lines, whatever asked for them: the action pad, a clip's start or
-// end, MIDI, DMX, the command server. Lines are trimmed and run one after the other with
+// end, MIDI, DMX, the command server, OSC. Lines are trimmed and run one after the other with
 // 10 ms between them; the event loop runs in the pauses, so pictures and reports go on. A run
 // asked for while another runs waits after it, never inside it, and no line runs while a
 // player waits inside an opening or a stop. An error ends its run, is logged and reported;
-// the level meters resume when a run ends.
+// the level meters resume when a run ends. Every line run and every run refused is reported
+// (for the show log).
 //
 // User-interface thread only.
 class ActionRunner : public QObject {
     Q_OBJECT
 public:
-    enum class Source { Pad, ClipStart, ClipEnd, Midi, Dmx, Remote };
+    enum class Source { Pad, ClipStart, ClipEnd, Midi, Dmx, Remote, Osc };
+    // "action pad", "clip start", "clip end", "MIDI", "DMX", "command server", "OSC".
+    static QString sourceName(Source source);
 
     // A clip's start or end action asked for by a line is one step deeper than the line's
     // run; beyond this, the chain of actions that start actions is refused.
@@ -35,7 +38,8 @@ public:
     // Runs the stored action. Refused (and logged) when "Action activated" is off for the
     // pad, clip and MIDI sources, when there is no such action, when it is running or waiting
     // already, or when runs started by runs go too deep. True when the run was taken.
-    bool runAction(int id, Source source);
+    // `trigger` says what set it off (a DMX channel, a MIDI message, a sender), for the log.
+    bool runAction(int id, Source source, const QString& trigger = {});
     // Runs lines that come without an action (the command server, DMX).
     bool runLines(const QStringList& lines, Source source, const QString& what);
 
@@ -47,6 +51,10 @@ signals:
     void failed(const QString& message, ActionRunner::Source source, const QString& what);
     // Every run has ended.
     void finishedAll();
+    // A line of the run `what` ran ("ran") or failed ("failed: why"), or the run was refused
+    // (no line, "refused: why").
+    void reported(ActionRunner::Source source, const QString& what, const QString& line,
+                  const QString& result);
 
 private:
     struct Run {
@@ -59,6 +67,7 @@ private:
     };
 
     bool enqueue(Run run);
+    bool refuse(Source source, const QString& what, const QString& why);
     // Runs the next line, then waits the spacing before the following one.
     void step();
 

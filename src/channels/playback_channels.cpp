@@ -655,7 +655,7 @@ void PlaybackChannels::keepLoopPrepared(int c, int64_t pts)
     settings.audioChannels = player->AudioChannels();
     settings.startTime = s.FIn;
     QString error;
-    // One that cannot be prepared leaves the loop to a seek back, as before.
+    // One that cannot be prepared leaves the loop to a seek back at the end.
     player->Prepare(player->FileName(), TheHandle(c), settings, error, true);
 }
 

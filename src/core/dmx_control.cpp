@@ -104,7 +104,12 @@ void DmxControl::receive(int subnet, int universe, int channel, int value)
         const DmxMatch match = m_mapping.match(subnet, universe, channel, value);
         if (match.action) {
             m_hooks.selectAction(*match.action);
-            m_runner.runAction(*match.action, ActionRunner::Source::Dmx);
+            m_runner.runAction(*match.action, ActionRunner::Source::Dmx,
+                               QStringLiteral("universe %1/%2 channel %3 = %4")
+                                   .arg(subnet)
+                                   .arg(universe)
+                                   .arg(channel)
+                                   .arg(value));
         }
         if (match.command)
             eseguiComando(m_controls, *match.command, value);

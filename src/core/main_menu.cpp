@@ -4,6 +4,7 @@ namespace {
 using E = MenuEntry;
 const QList<MenuEntry> entries = {
     {"File/Set vnc viewer"},
+    {"File/Show log"},
     {"File/-", "", E::Separator},
     {"File/Close Quillon", "Ctrl+X"},
     {"Library/Explorer cache video", "Alt+E"},

@@ -19,6 +19,7 @@
 #include "core/osc_control.h"
 #include "core/preferences_page.h"
 #include "core/remote_switches.h"
+#include "core/show_log.h"
 #include "data/database_error.h"
 #include "data/database_file.h"
 #include "data/show_follower.h"
@@ -38,6 +39,7 @@
 #include "ui/console_dialogs.h"
 #include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
+#include "ui/show_log_window.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -334,6 +336,30 @@ void MainWindow::buildAutomation()
         });
     m_runner = new ActionRunner(*m_controls, *m_interpreter, this);
     connect(m_runner, &ActionRunner::failed, this, &MainWindow::showRunError);
+    m_showLog = new ShowLog(
+        m_settings.path("log"),
+        [this](const QString& problem) {
+            qWarning().noquote() << problem;
+            showStatus(problem);
+        },
+        this);
+    connect(m_runner, &ActionRunner::reported, m_showLog,
+            [this](ActionRunner::Source source, const QString& what, const QString& line,
+                   const QString& result) {
+                m_showLog->add(ActionRunner::sourceName(source), what, line, result);
+            });
+    QStringList sources;
+    for (const auto source :
+         {ActionRunner::Source::Pad, ActionRunner::Source::ClipStart, ActionRunner::Source::ClipEnd,
+          ActionRunner::Source::Midi, ActionRunner::Source::Dmx, ActionRunner::Source::Remote,
+          ActionRunner::Source::Osc})
+        sources.append(ActionRunner::sourceName(source));
+    m_showLogWindow = new ShowLogWindow(sources, this);
+    connect(m_showLog, &ShowLog::added, m_showLogWindow, &ShowLogWindow::append);
+    connect(m_menu->action("File/Show log"), &QAction::triggered, m_showLogWindow, [this] {
+        m_showLogWindow->show();
+        m_showLogWindow->raise();
+    });
     m_server = new RemoteCommandServer(
         [this](const QStringList& commands, const QString& peer) {
             m_runner->runLines(commands, ActionRunner::Source::Remote, "message from " + peer);
@@ -425,6 +451,7 @@ void MainWindow::showRunError(const QString& message, ActionRunner::Source sourc
     case ActionRunner::Source::Midi:
     case ActionRunner::Source::Dmx:
     case ActionRunner::Source::Remote:
+    case ActionRunner::Source::Osc:
         showStatus(QStringLiteral("%1: %2").arg(what, message));
         return;
     default:

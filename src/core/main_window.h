@@ -37,6 +37,8 @@ class RemoteCommandServer;
 class RemoteSwitches;
 class OscControl;
 class OnAirStateFile;
+class ShowLog;
+class ShowLogWindow;
 struct OnAirState;
 class ScriptInterpreter;
 class ShowFollower;
@@ -258,6 +260,8 @@ private:
     DmxControl* m_dmx = nullptr;
     OscControl* m_osc = nullptr;
     OnAirStateFile* m_onAir = nullptr;
+    ShowLog* m_showLog = nullptr;
+    ShowLogWindow* m_showLogWindow = nullptr;
 
     MainMenu* m_menu = nullptr;
     Playlists* m_playlists = nullptr;

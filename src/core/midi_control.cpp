@@ -205,7 +205,11 @@ void MidiControl::takeMessages()
             const MidiMatch match = matchMidi(m_rows, *event);
             if (match.action) {
                 m_hooks.selectAction(*match.action);
-                m_runner.runAction(*match.action, ActionRunner::Source::Midi);
+                m_runner.runAction(*match.action, ActionRunner::Source::Midi,
+                                   QStringLiteral("message %1 %2 %3")
+                                       .arg(event->status, 2, 16, QChar('0'))
+                                       .arg(event->data1, 2, 16, QChar('0'))
+                                       .arg(event->data2, 2, 16, QChar('0')));
             }
             if (match.command)
                 eseguiComando(m_controls, *match.command, match.value);

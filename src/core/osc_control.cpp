@@ -152,12 +152,12 @@ void OscControl::run(const OscCommand& command)
 {
     switch (command.kind) {
     case OscCommand::Kind::Lines:
-        m_runner.runLines(command.text.split('|'), ActionRunner::Source::Remote,
-                          "OSC message from " + command.sender);
+        m_runner.runLines(command.text.split('|'), ActionRunner::Source::Osc,
+                          "message from " + command.sender);
         return;
     case OscCommand::Kind::Action:
         if (const auto id = m_hooks.actionNamed(command.text))
-            m_runner.runAction(*id, ActionRunner::Source::Remote);
+            m_runner.runAction(*id, ActionRunner::Source::Osc, "from " + command.sender);
         else
             qCWarning(oscLog).noquote() << QStringLiteral("OSC from %1: there is no action \"%2\"")
                                                .arg(command.sender, command.text);

@@ -218,6 +218,38 @@ private slots:
         QVERIFY(script.console.meters);
     }
 
+    // What the show log is told: each line with its result, and each run refused.
+    void everyLineAndRefusalIsReported()
+    {
+        Script script;
+        QStringList reports;
+        QObject::connect(
+            &script.runner, &ActionRunner::reported, &script.runner,
+            [&reports](ActionRunner::Source source, const QString& what, const QString& line,
+                       const QString& result) {
+                reports.append(
+                    QStringList{ActionRunner::sourceName(source), what, line, result}.join(" | "));
+            });
+        script.console.actions.insert(1, "PLAY,A\r\nLOAD,A,12\r\nSTOP,B");
+        script.console.onClick = [](const QString&) { throw std::runtime_error("broken"); };
+        QVERIFY(
+            script.runner.runAction(1, ActionRunner::Source::Dmx, "universe 0/0 channel 1 = 255"));
+        QVERIFY(!script.runner.runAction(1, ActionRunner::Source::Osc, "from 127.0.0.1:9"));
+        QVERIFY(!script.runner.runAction(7, ActionRunner::Source::Pad));
+        QVERIFY(script.waitIdle());
+        script.console.activated = false;
+        QVERIFY(!script.runner.runAction(1, ActionRunner::Source::Midi, "message 90 3c 7f"));
+        QCOMPARE(
+            reports,
+            (QStringList{
+                "DMX | action 1 (universe 0/0 channel 1 = 255) | PLAY,A | ran",
+                "OSC | action 1 (from 127.0.0.1:9) |  | refused: it is running or waiting "
+                "already",
+                "action pad | action 7 |  | refused: there is no such action",
+                "DMX | action 1 (universe 0/0 channel 1 = 255) | LOAD,A,12 | failed: broken",
+                "MIDI | action 1 (message 90 3c 7f) |  | refused: \"Action activated\" is off"}));
+    }
+
     void linesWithoutAnActionRunTheSameWay()
     {
         Script script;

@@ -45,6 +45,7 @@ private slots:
         QTest::addColumn<QString>("shortcut");
         const char* rows[][2] = {
             {"File/Set vnc viewer", ""},
+            {"File/Show log", ""},
             {"File/Close Quillon", "Ctrl+X"},
             {"Library/Explorer cache video", "Alt+E"},
             {"Library/Set Cache Video Directory", ""},
