@@ -5,7 +5,6 @@
 #include "automation/network_fixtures.h"
 #include "automation/script_interpreter.h"
 #include "control/osc_packet.h"
-#include "control/osc_packet.h"
 #include "core/console_application.h"
 #include "core/console_controls.h"
 #include "media/ff_player.h"
