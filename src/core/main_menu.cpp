@@ -14,6 +14,7 @@ const QList<MenuEntry> entries = {
     {"Library/Rename clip", "Alt+R"},
     {"Library/Delete clip", "Alt+Del"},
     {"Library/Change Playlist", "Alt+C"},
+    {"Library/Check show"},
     {"Library/-", "", E::Separator},
     {"Library/Playlists/Create new", "Alt+N"},
     {"Library/Playlists/Rename", "Shift+Alt+R"},

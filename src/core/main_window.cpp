@@ -39,6 +39,7 @@
 #include "ui/console_dialogs.h"
 #include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
+#include "ui/show_check_dialog.h"
 #include "ui/show_log_window.h"
 
 #include <QAbstractButton>
@@ -356,6 +357,8 @@ void MainWindow::buildAutomation()
         sources.append(ActionRunner::sourceName(source));
     m_showLogWindow = new ShowLogWindow(sources, this);
     connect(m_showLog, &ShowLog::added, m_showLogWindow, &ShowLogWindow::append);
+    connect(m_menu->action("Library/Check show"), &QAction::triggered, this,
+            &MainWindow::checkShow);
     connect(m_menu->action("File/Show log"), &QAction::triggered, m_showLogWindow, [this] {
         m_showLogWindow->show();
         m_showLogWindow->raise();
@@ -871,6 +874,46 @@ std::optional<OnAirState> MainWindow::onAirState() const
         channel.mute = player->Mute();
     }
     return now;
+}
+
+void MainWindow::checkShow()
+{
+    for (const int c : {1, 2}) {
+        const TPlayState playing = m_channels->ThePlayer(c)->PlayState();
+        if ((playing == psPlay || playing == psResume) &&
+            !askYesNo("A clip is playing. Check the show now all the same? (Its files are read "
+                      "at the lowest priority.)"))
+            return;
+        if (playing == psPlay || playing == psResume)
+            break; // asked once
+    }
+    ShowContents show;
+    try {
+        for (
+            const QVariantList& row : m_database.selectAll(
+                R"(select "codice", "lista", "titolo", "file" from "playlist" order by "lista", "ordine")"))
+            show.clips.append({row.at(0).toInt(), row.at(1).toString(), row.at(2).toString(),
+                               row.at(3).toString().trimmed()});
+        for (const QVariantList& row :
+             m_database.selectAll(R"(select "id", "nome", "script" from "azioni")"))
+            show.actions.append({row.at(0).toInt(), row.at(1).toString(), row.at(2).toString()});
+        for (const char* map : {"midi", "dmx"})
+            for (const QVariantList& row : m_database.selectAll(
+                     QStringLiteral(
+                         R"(select "tipo", "esegui" from "%1" where "codice" = 'Action')")
+                         .arg(map)))
+                show.mapRows.append({map == QLatin1String("midi") ? "MIDI map" : "DMX map",
+                                     row.at(0).toString(), row.at(1).toInt()});
+        for (const QVariantList& row : m_database.selectAll(R"(select "nome" from "layout")"))
+            show.stages.append(row.at(0).toString().trimmed());
+        for (const QVariantList& row : m_database.selectAll(R"(select "id" from "connessioni")"))
+            show.connections.insert(row.at(0).toInt());
+    } catch (const DatabaseError& error) {
+        showError("The show cannot be read to check it.\n\n" + error.message());
+        return;
+    }
+    ShowCheckDialog dialog(show, this);
+    dialog.exec();
 }
 
 void MainWindow::offerToPutBackTheShow()

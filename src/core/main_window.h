@@ -223,6 +223,8 @@ private:
     // After an unexpected end: asks whether to put back what was on air, and does.
     void offerToPutBackTheShow();
     void putBack(const OnAirState& state);
+    // "Check show": the show read whole, checked in a dialog (asked first while a clip plays).
+    void checkShow();
     void FormClose();
     void FormDestroy();
 

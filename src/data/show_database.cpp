@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 QAtomicInt instances;
@@ -212,4 +213,20 @@ int ShowDatabase::nextValue(Maximum maximum)
     // A missing value reads as 0.
     const int largest = query.next() ? query.value(0).toInt() : 0;
     return largest + 1;
+}
+
+QList<QVariantList> ShowDatabase::selectAll(const QString& sql) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        throw DatabaseError(query.lastError());
+    QList<QVariantList> rows;
+    while (query.next()) {
+        QVariantList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values.append(query.value(i));
+        rows.append(values);
+    }
+    return rows;
 }

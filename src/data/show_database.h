@@ -34,6 +34,9 @@ public:
     // database cannot be opened.
     void openRead();
     void closeRead();
+    // Every row of a select on the read connection, each as its values in column order (for
+    // reports over the whole show). Throws DatabaseError.
+    QList<QVariantList> selectAll(const QString& sql) const;
     bool isReadOpen() const { return m_db.isOpen(); }
 
     // Reopens the read side to show what has been committed, listing the clips of the

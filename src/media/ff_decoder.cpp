@@ -56,6 +56,12 @@ QString TFFDecoder::FormatName() const
     return m_format ? QString::fromLatin1(m_format->iformat->name) : QString();
 }
 
+bool TFFDecoder::HasVideo() const
+{
+    return m_format &&
+           av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;
+}
+
 bool TFFDecoder::openVideoDecoder(int streamIndex)
 {
     if (m_codec && m_stream == streamIndex)

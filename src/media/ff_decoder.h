@@ -34,6 +34,8 @@ public:
     // Opens the file and reads its stream information; an empty format name detects it.
     bool LoadFile(const QString& fileName, const QString& formatName = {});
     TFileStreamInfo FileStreamInfo() const;
+    // Whether the open file has a picture stream.
+    bool HasVideo() const;
     bool Seek(int64_t pts, TSeekFlags flags);
     // Reads on until one picture of the stream (-1: the first video stream) is decoded.
     bool Decode(int streamIndex = -1);

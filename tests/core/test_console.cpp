@@ -53,6 +53,7 @@ private slots:
             {"Library/Rename clip", "Alt+R"},
             {"Library/Delete clip", "Alt+Del"},
             {"Library/Change Playlist", "Alt+C"},
+            {"Library/Check show", ""},
             {"Library/Playlists/Create new", "Alt+N"},
             {"Library/Playlists/Rename", "Shift+Alt+R"},
             {"Library/Playlists/Delete", "Shift+Alt+Del"},

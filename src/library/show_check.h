@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <thread>
+
+// One thing the pre-show check found: what, where, and why it is a problem.
+struct ShowProblem {
+    QString what;  // "clip", "action", "MIDI map", "DMX map"
+    QString where; // the clip's playlist and title, the action's name, the map row
+    QString why;
+    bool operator==(const ShowProblem&) const = default;
+};
+
+// What the check reads of the show before it starts (on the user-interface thread).
+struct ShowContents {
+    struct Clip {
+        int code = 0;
+        QString playlist, title, file;
+    };
+    struct Action {
+        int id = 0;
+        QString name, script;
+    };
+    struct MapRow {
+        QString map; // "MIDI map" or "DMX map"
+        QString code;
+        int action = 0;
+    };
+    QList<Clip> clips;
+    QList<Action> actions;
+    QList<MapRow> mapRows; // rows that run an action
+    QStringList stages;
+    QSet<int> connections;
+};
+
+// The lines of every action as the interpreter reads them, without running them: unknown
+// words, fewer or more arguments than the word takes, a LOAD of a clip code, a LOADSTAGE of a
+// stage and a CONNSEND to a connection that are not in the show; and the map rows whose action
+// is not in the show.
+QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show);
+
+// Why a clip's file would fail on air, or nothing: it is missing, does not open, or a picture
+// cannot be decoded at its start, its middle or its end.
+std::optional<QString> checkClipFile(const QString& file);
+
+// Checks every clip's file on a thread of its own at the lowest priority, telling how far it
+// has come; finished() brings the clips' problems, unless it was cancelled.
+// Threads: start(), cancel() and the signals on the user-interface thread.
+class ClipCheck : public QObject {
+    Q_OBJECT
+public:
+    explicit ClipCheck(QObject* parent = nullptr);
+    ~ClipCheck() override;
+    void start(const QList<ShowContents::Clip>& clips);
+    void cancel();
+
+signals:
+    void progress(int checked, int total);
+    void finished(const QList<ShowProblem>& problems);
+
+private:
+    std::thread m_worker;
+    std::atomic<bool> m_cancel = false;
+};

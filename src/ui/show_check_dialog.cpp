@@ -1,0 +1,86 @@
+#include "ui/show_check_dialog.h"
+
+#include "ui/named_widgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+ShowCheckDialog::ShowCheckDialog(const ShowContents& show, QWidget* parent)
+    : QDialog(parent)
+    , m_problems(checkScriptsAndMaps(show))
+{
+    setObjectName("showCheck");
+    setWindowTitle("Check show");
+    m_state = namedLabel("lblCheckState", {}, this);
+    m_table = named<QTableWidget>("gridProblems", this);
+    m_table->setColumnCount(3);
+    m_table->setHorizontalHeaderLabels({"What", "Where", "Why"});
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->hide();
+    m_cancel = named<QPushButton>("btnCancelCheck", this);
+    m_cancel->setText("Cancel");
+    m_copy = named<QPushButton>("btnCopyProblems", this);
+    m_copy->setText("Copy");
+    m_copy->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_copy);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_state);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_clips.cancel();
+        reject();
+    });
+    connect(m_copy, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(text()); });
+    connect(&m_clips, &ClipCheck::progress, this, [this](int checked, int total) {
+        m_state->setText(QStringLiteral("Checked %1 of %2 clips").arg(checked).arg(total));
+    });
+    connect(&m_clips, &ClipCheck::finished, this, &ShowCheckDialog::showProblems);
+    m_state->setText(QStringLiteral("Checked 0 of %1 clips").arg(show.clips.size()));
+    resize(900, 500);
+    m_clips.start(show.clips);
+}
+
+void ShowCheckDialog::showProblems(const QList<ShowProblem>& clipProblems)
+{
+    m_problems += clipProblems;
+    m_cancel->setText("Close");
+    if (m_problems.isEmpty()) {
+        m_state->setText("No problems found");
+        return;
+    }
+    m_state->setText(QStringLiteral("%1 problems found").arg(m_problems.size()));
+    m_table->setRowCount(int(m_problems.size()));
+    for (int row = 0; row < m_problems.size(); ++row) {
+        const ShowProblem& p = m_problems.at(row);
+        m_table->setItem(row, 0, new QTableWidgetItem(p.what));
+        m_table->setItem(row, 1, new QTableWidgetItem(p.where));
+        m_table->setItem(row, 2, new QTableWidgetItem(p.why));
+    }
+    m_table->setSortingEnabled(true);
+    m_table->resizeColumnsToContents();
+    m_table->show();
+    m_copy->show();
+}
+
+QString ShowCheckDialog::text() const
+{
+    QStringList lines{"What\tWhere\tWhy"};
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        lines.append(QStringList{m_table->item(row, 0)->text(), m_table->item(row, 1)->text(),
+                                 m_table->item(row, 2)->text()}
+                         .join('\t'));
+    return lines.join('\n');
+}
