@@ -29,6 +29,7 @@
 #include "library/clip_information_page.h"
 #include "library/library_pages.h"
 #include "library/playlist_buttons.h"
+#include "library/show_check_dialog.h"
 #include "media/ff_player.h"
 #include "stage/live_video_page.h"
 #include "stage/stage_commands.h"
@@ -39,7 +40,6 @@
 #include "ui/console_dialogs.h"
 #include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
-#include "ui/show_check_dialog.h"
 #include "ui/show_log_window.h"
 
 #include <QAbstractButton>

@@ -2,10 +2,10 @@
 // decoded at their start, middle and end, and "Check show" on a console.
 #include "core/main_menu.h"
 #include "library/show_check.h"
+#include "library/show_check_dialog.h"
 #include "media/test_media.h"
 #include "support/modal_answers.h"
 #include "support/show_console.h"
-#include "ui/show_check_dialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/show_check_dialog.h"
+#include "library/show_check_dialog.h"
 
 #include "ui/named_widgets.h"
 
