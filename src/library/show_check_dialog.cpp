@@ -61,7 +61,9 @@ void ShowCheckDialog::showProblems(const QList<ShowProblem>& clipProblems)
         m_state->setText("No problems found");
         return;
     }
-    m_state->setText(QStringLiteral("%1 problems found").arg(m_problems.size()));
+    m_state->setText(m_problems.size() == 1
+                         ? QStringLiteral("1 problem found")
+                         : QStringLiteral("%1 problems found").arg(m_problems.size()));
     m_table->setRowCount(int(m_problems.size()));
     for (int row = 0; row < m_problems.size(); ++row) {
         const ShowProblem& p = m_problems.at(row);
