@@ -92,7 +92,7 @@ void benchFlood(MainWindow* main, const OscReceiver& receiver, lo_address to, in
 void benchTools(MainWindow* main)
 {
     QProcess dump;
-    dump.start("oscdump", {QString::number(FeedbackPort)});
+    dump.start("oscdump", {"-L", QString::number(FeedbackPort)}); // line by line: it is stopped
     if (!dump.waitForStarted()) {
         std::printf("oscdump did not start (liblo-tools)\n");
         return;
@@ -115,7 +115,7 @@ void benchTools(MainWindow* main)
     QMap<QString, int> byAddress;
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty())
-            ++byAddress[line.trimmed().section(' ', 0, 0)];
+            ++byAddress[line.trimmed().section(' ', 1, 1)]; // after its time tag
     std::printf("oscdump received %d messages in 2 s:\n", int(lines.size()) - 1);
     for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it)
         std::printf("  %s: %d\n", qPrintable(it.key()), it.value());
