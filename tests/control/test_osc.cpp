@@ -189,7 +189,8 @@ private slots:
         // A time tag ahead becomes the delay; one behind is at once.
         const auto ahead = readOscDatagram(bundle({{"/quillon/A/play", "", {}}}, 2.0));
         QVERIFY(ahead && ahead->size() == 1);
-        QVERIFY2(ahead->first().delay > 1.9 && ahead->first().delay <= 2.0,
+        QVERIFY2(ahead->first().delay > 1.9 &&
+                     ahead->first().delay < 2.001, // the tag is a double of ~4e9 s
                  qPrintable(QString::number(ahead->first().delay)));
         const auto behind = readOscDatagram(bundle({{"/quillon/A/play", "", {}}}, -5.0));
         QVERIFY(behind && behind->first().delay == 0);
