@@ -10,7 +10,6 @@
 #include "support/show_console.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -63,17 +62,18 @@ private slots:
             QStringLiteral("PLAYAFTERLOAD,ON|LOADSTAGE,Main,ON|LOAD,A,%1|LOAD,B,%2")
                 .arg(clips[0])
                 .arg(clips[1]);
-        // Sent until the program listens and has put both on air (the file says so).
-        const QDeadlineTimer started(30000);
+        // Sent once the program listens (its OSC port is taken), then both are on air when the
+        // file says so.
+        const auto listening = [port] {
+            QUdpSocket other;
+            return !other.bind(QHostAddress::LocalHost, quint16(port));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+        lo_send(to, "/quillon/script", "s", load.toUtf8().constData());
         std::optional<OnAirState> kept;
-        while (!started.hasExpired()) {
-            kept = readState(statePath);
-            if (kept && kept->channels[0].playing && kept->channels[1].playing)
-                break;
-            if (!kept)
-                lo_send(to, "/quillon/script", "s", load.toUtf8().constData());
-            QTest::qWait(500);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT((kept = readState(statePath)) && kept->channels[0].playing &&
+                                     kept->channels[1].playing,
+                                 30000);
         QVERIFY2(kept && kept->channels[0].playing, "the program did not put both clips on air");
         QTRY_VERIFY_WITH_TIMEOUT((kept = readState(statePath)) &&
                                      kept->channels[0].position > 1000000 &&
