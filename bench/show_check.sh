@@ -26,5 +26,15 @@ make prores-720p25.mov 1280x720 25 -c:v prores_ks -profile:v 2 -c:a pcm_s16le
 make hap-720p25.mov 1280x720 25 -c:v hap -c:a pcm_s16le
 make vp9-720p25.webm 1280x720 25 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 2M \
   -c:a libopus
-"$root/build/bin/bench_show_check" "$count" "$media"/h264-1080p30.mp4 "$media"/mpeg2-720p50.ts \
-  "$media"/prores-720p25.mov "$media"/hap-720p25.mov "$media"/vp9-720p25.webm
+files=(h264-1080p30.mp4 mpeg2-720p50.ts prores-720p25.mov hap-720p25.mov vp9-720p25.webm)
+echo "Mixed:"
+"$root/build/bin/bench_show_check" "$count" "${files[@]/#/$media/}"
+# Each format alone, beside what the ffmpeg program takes on one thread to decode the same
+# last pictures (from the key picture before the last second to the end): the floor of the
+# check of the last picture.
+for file in "${files[@]}"; do
+  floor=$( { /usr/bin/time -f %U ffmpeg -v error -threads 1 -ss 9 -i "$media/$file" -an \
+    -f null - ; } 2>&1)
+  echo "$file (ffmpeg to the last picture: ${floor} CPU s a clip):"
+  "$root/build/bin/bench_show_check" 100 "$media/$file" "$media/$file"
+done

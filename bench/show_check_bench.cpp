@@ -1,6 +1,7 @@
 // The pre-show check's clip files: FILES... repeated to COUNT clips (500), each opened and
 // decoded at its start, middle and end as "Check show" does, on the check's own thread at the
 // lowest priority. Target: less than 2 s per 100 clips.
+#include "cpu_time.h"
 #include "library/show_check.h"
 
 #include <QCoreApplication>
@@ -30,12 +31,15 @@ int main(int argc, char* argv[])
     });
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = cpuSeconds();
     check.start(clips);
     loop.exec();
     const double seconds = clock.elapsed() / 1000.0;
-    std::printf("%d clips of %d files checked in %.2f s: %.2f s per 100 clips (target < 2 s); "
-                "%d problems\n",
-                count, int(files.size()), seconds, seconds * 100 / count, int(problems.size()));
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("%d clips of %d files checked in %.2f s: %.2f s per 100 clips (target < 2 s), "
+                "%.2f CPU s per 100 clips; %d problems\n",
+                count, int(files.size()), seconds, seconds * 100 / count, cpu * 100 / count,
+                int(problems.size()));
     for (const ShowProblem& p : problems)
         std::printf("  %s: %s\n", qPrintable(p.where), qPrintable(p.why));
     return 0;

@@ -889,11 +889,11 @@ void MainWindow::checkShow()
     }
     ShowContents show;
     try {
-        for (
-            const QVariantList& row : m_database.selectAll(
-                R"(select "codice", "lista", "titolo", "file" from "playlist" order by "lista", "ordine")"))
+        for (const QVariantList& row : m_database.selectAll(
+                 R"(select "codice", "lista", "titolo", "file", "start" from "playlist"
+                    order by "lista", "ordine")"))
             show.clips.append({row.at(0).toInt(), row.at(1).toString(), row.at(2).toString(),
-                               row.at(3).toString().trimmed()});
+                               row.at(3).toString().trimmed(), row.at(4).toLongLong()});
         for (const QVariantList& row :
              m_database.selectAll(R"(select "id", "nome", "script" from "azioni")"))
             show.actions.append({row.at(0).toInt(), row.at(1).toString(), row.at(2).toString()});

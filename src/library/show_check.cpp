@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <sys/resource.h>
 
 QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show)
@@ -62,7 +63,7 @@ QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show)
     return problems;
 }
 
-std::optional<QString> checkClipFile(const QString& file)
+std::optional<QString> checkClipFile(const QString& file, int64_t startPoint)
 {
     if (!QFileInfo(file).isFile())
         return QStringLiteral("the file is missing");
@@ -71,20 +72,19 @@ std::optional<QString> checkClipFile(const QString& file)
         return QStringLiteral("it does not open: %1").arg(decoder.LastErrMsg());
     if (!decoder.HasVideo())
         return std::nullopt; // sound alone: opened is enough
-    if (!decoder.Decode())
-        return QStringLiteral("no picture at its start: %1").arg(decoder.LastErrMsg());
-    const TFileStreamInfo info = decoder.FileStreamInfo();
-    if (info.Duration <= 0)
-        return std::nullopt; // a still
+    const int64_t duration = decoder.FileStreamInfo().Duration;
     const auto pictureAt = [&](int64_t at) {
-        return decoder.Seek(at, sfBackward) && decoder.Decode();
+        return (at <= 0 || decoder.Seek(at, sfBackward)) && decoder.Decode();
     };
-    if (!pictureAt(info.Duration / 2))
+    if (!pictureAt(startPoint))
+        return QStringLiteral("no picture at its start: %1").arg(decoder.LastErrMsg());
+    if (duration <= 0)
+        return std::nullopt; // a still
+    if (!pictureAt((startPoint + duration) / 2))
         return QStringLiteral("no picture in its middle: %1").arg(decoder.LastErrMsg());
-    if (!pictureAt(std::max<int64_t>(0, info.Duration - 1000000)))
+    if (!decoder.Seek(std::max<int64_t>(0, duration - 1000000), sfBackward) ||
+        !decoder.DecodeLastPicture())
         return QStringLiteral("no picture at its end: %1").arg(decoder.LastErrMsg());
-    while (decoder.Decode()) // on to the last picture
-        ;
     return std::nullopt;
 }
 
@@ -101,31 +101,50 @@ ClipCheck::~ClipCheck()
 void ClipCheck::cancel()
 {
     m_cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
 }
 
 void ClipCheck::start(const QList<ShowContents::Clip>& clips)
 {
     cancel();
     m_cancel = false;
-    m_worker = std::thread([this, clips] {
-        setpriority(PRIO_PROCESS, 0, 19); // this thread only: the show comes first
-        QList<ShowProblem> problems;
-        for (int i = 0; i < clips.size() && !m_cancel; ++i) {
-            const ShowContents::Clip& clip = clips.at(i);
-            if (const auto why = checkClipFile(clip.file))
-                problems.append({"clip",
-                                 QStringLiteral("%1: %2 (%3)")
-                                     .arg(clip.playlist.trimmed(), clip.title.trimmed(), clip.file),
-                                 *why});
-            QMetaObject::invokeMethod(
-                this,
-                [this, done = i + 1, total = int(clips.size())] { emit progress(done, total); },
-                Qt::QueuedConnection);
-        }
-        if (!m_cancel)
-            QMetaObject::invokeMethod(
-                this, [this, problems] { emit finished(problems); }, Qt::QueuedConnection);
-    });
+    m_clips = clips;
+    m_whyNot.assign(size_t(clips.size()), std::nullopt);
+    m_next = 0;
+    m_checked = 0;
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, 4);
+    m_running = workers;
+    for (int i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { checkClips(); });
+}
+
+void ClipCheck::checkClips()
+{
+    setpriority(PRIO_PROCESS, 0, 19); // this thread only: the show comes first
+    for (int i = m_next++; i < m_clips.size() && !m_cancel; i = m_next++) {
+        const ShowContents::Clip& clip = m_clips.at(i);
+        m_whyNot[size_t(i)] = checkClipFile(clip.file, clip.startPoint);
+        ++m_checked;
+        QMetaObject::invokeMethod(
+            this, [this] { emit progress(m_checked, int(m_clips.size())); }, Qt::QueuedConnection);
+    }
+    if (--m_running == 0 && !m_cancel)
+        QMetaObject::invokeMethod(
+            this, [this, problems = problemsFound()] { emit finished(problems); },
+            Qt::QueuedConnection);
+}
+
+QList<ShowProblem> ClipCheck::problemsFound() const
+{
+    QList<ShowProblem> problems;
+    for (int i = 0; i < m_clips.size(); ++i)
+        if (const std::optional<QString>& why = m_whyNot[size_t(i)])
+            problems.append({"clip",
+                             QStringLiteral("%1: %2 (%3)")
+                                 .arg(m_clips.at(i).playlist.trimmed(),
+                                      m_clips.at(i).title.trimmed(), m_clips.at(i).file),
+                             *why});
+    return problems;
 }

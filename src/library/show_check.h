@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <vector>
 
 // One thing the pre-show check found: what, where, and why it is a problem.
 struct ShowProblem {
@@ -21,6 +23,7 @@ struct ShowContents {
     struct Clip {
         int code = 0;
         QString playlist, title, file;
+        int64_t startPoint = 0; // microseconds
     };
     struct Action {
         int id = 0;
@@ -45,11 +48,12 @@ struct ShowContents {
 QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show);
 
 // Why a clip's file would fail on air, or nothing: it is missing, does not open, or a picture
-// cannot be decoded at its start, its middle or its end.
-std::optional<QString> checkClipFile(const QString& file);
+// cannot be decoded at the clip's start point (microseconds), its middle or its last picture.
+std::optional<QString> checkClipFile(const QString& file, int64_t startPoint = 0);
 
-// Checks every clip's file on a thread of its own at the lowest priority, telling how far it
-// has come; finished() brings the clips' problems, unless it was cancelled.
+// Checks every clip's file on threads of its own (one a processor) at the lowest priority,
+// telling how far it has come; finished() brings the clips' problems in the clips' order,
+// unless it was cancelled.
 // Threads: start(), cancel() and the signals on the user-interface thread.
 class ClipCheck : public QObject {
     Q_OBJECT
@@ -64,6 +68,12 @@ signals:
     void finished(const QList<ShowProblem>& problems);
 
 private:
-    std::thread m_worker;
+    void checkClips(); // on each worker: takes the next clip until none is left
+    QList<ShowProblem> problemsFound() const;
+
+    std::vector<std::thread> m_workers;
     std::atomic<bool> m_cancel = false;
+    QList<ShowContents::Clip> m_clips;            // as long as the workers run
+    std::vector<std::optional<QString>> m_whyNot; // per clip, each written by one worker
+    std::atomic<int> m_next = 0, m_checked = 0, m_running = 0;
 };

@@ -1,5 +1,7 @@
 #include "media/ff_decoder.h"
 
+#include <deque>
+
 namespace {
 const char* const Where = "TFFDecoder.Decode() for video";
 }
@@ -64,11 +66,11 @@ bool TFFDecoder::HasVideo() const
 
 bool TFFDecoder::openVideoDecoder(int streamIndex)
 {
-    if (m_codec && m_stream == streamIndex)
-        return true;
     const int index = streamIndex >= 0 ? streamIndex
                                        : av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1,
                                                              -1, nullptr, 0);
+    if (m_codec && m_stream == index)
+        return true; // the decoder goes on: a new one would lose the pictures referred to
     if (index < 0 || index >= int(m_format->nb_streams)) {
         fail(QStringLiteral("%1: no video stream.").arg(Where));
         return false;
@@ -143,6 +145,59 @@ bool TFFDecoder::Decode(int streamIndex)
             avcodec_send_packet(m_codec.get(), packet.get());
         av_packet_unref(packet.get());
     }
+}
+
+bool TFFDecoder::DecodeLastPicture()
+{
+    if (!m_format || !openVideoDecoder(-1))
+        return false;
+    // The last picture shown is among the last packets in decoding order: no more can follow it
+    // than a decoder holds back to reorder (16 pictures at most in H.264 and HEVC).
+    constexpr size_t Tail = 16;
+    std::deque<PacketPtr> tail;
+    bool decoded = false;
+    FramePtr picture(av_frame_alloc()); // a failed receive empties the frame it is given
+    const auto decode = [&](AVPacket* packet) {
+        avcodec_send_packet(m_codec.get(), packet);
+        while (avcodec_receive_frame(m_codec.get(), picture.get()) >= 0) {
+            av_frame_unref(m_frame.get());
+            av_frame_move_ref(m_frame.get(), picture.get());
+            decoded = true;
+        }
+    };
+    m_codec->skip_frame = AVDISCARD_NONREF;
+    for (;;) {
+        PacketPtr packet(av_packet_alloc());
+        const int read = av_read_frame(m_format.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0) {
+            m_codec->skip_frame = AVDISCARD_DEFAULT;
+            fail(QStringLiteral("%1: %2.").arg(Where, avErrorText(read)));
+            return false;
+        }
+        if (packet->stream_index != m_stream)
+            continue;
+        if (packet->flags & AV_PKT_FLAG_KEY) { // nothing before it counts for what follows
+            tail.clear();
+            avcodec_flush_buffers(m_codec.get());
+            decoded = false;
+        }
+        tail.push_back(std::move(packet));
+        if (tail.size() > Tail) {
+            decode(tail.front().get());
+            tail.pop_front();
+        }
+    }
+    m_codec->skip_frame = AVDISCARD_DEFAULT;
+    for (const PacketPtr& packet : tail)
+        decode(packet.get());
+    decode(nullptr);
+    avcodec_flush_buffers(m_codec.get()); // ready for the next Seek and Decode
+    m_pictureReady = decoded;
+    if (!decoded)
+        fail(QStringLiteral("%1: no picture at the end of the stream.").arg(Where));
+    return decoded;
 }
 
 TFrameInfo TFFDecoder::FrameInfo() const

@@ -39,6 +39,10 @@ public:
     bool Seek(int64_t pts, TSeekFlags flags);
     // Reads on until one picture of the stream (-1: the first video stream) is decoded.
     bool Decode(int streamIndex = -1);
+    // Decodes on from the place of the last Seek to the picture the first video stream ends
+    // on, quicker than Decode in a loop: what comes before the last key picture is read but not
+    // decoded, and pictures no other picture refers to are left out until the last few.
+    bool DecodeLastPicture();
     TFrameInfo FrameInfo() const;
     // The last decoded picture in 32-bit RGB, at its own size.
     bool CopyToBitmap(QImage& bitmap);

@@ -76,6 +76,12 @@ done
 ff -f lavfi -i "color=c=black:size=96x54:rate=25:duration=3,format=gbrp,geq=r=190:g=20+20*mod(N\,10):b=20+20*trunc(N/10)" \
    -c:v libx264 -preset ultrafast -qp 0 -g 25 -pix_fmt yuv420p numbered_silent.mp4
 
+# Clip 5, two seconds, one key picture, reordered pictures (B pictures that others refer to
+# and B pictures none refers to).
+ff -f lavfi -i "color=c=black:size=96x54:rate=25:duration=2,format=gbrp,geq=r=240:g=20+20*mod(N\,10):b=20+20*trunc(N/10)" \
+   -c:v libx264 -preset medium -qp 4 -g 250 -bf 3 -x264-params b-adapt=0:scenecut=0:b-pyramid=normal \
+   -pix_fmt yuv420p numbered_reordered.mp4
+
 cp clip_h264.mp4 "Überraschung – è.mp4"
 head -c 20000 clip_h264.mp4 > truncated.mp4
 head -c 65536 /dev/urandom > random.mp4

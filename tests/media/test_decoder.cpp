@@ -1,4 +1,5 @@
 #include "media/ff_decoder.h"
+#include "media/numbered_frames.h"
 #include "media/test_media.h"
 
 #include <QTest>
@@ -77,6 +78,39 @@ private slots:
             ++pictures;
         QCOMPARE(pictures, 25); // one second at 25 frames a second
         QCOMPARE(log.last(), QString("TFFDecoder.Decode() for video: stream eof reached."));
+    }
+
+    // The last picture as a loop of Decode gives it, from a place near the end, whatever the
+    // distance between key pictures and the reordering.
+    void theLastPictureOfEachCodec_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"clip_h264.mp4", "clip_vp9.webm", "clip_mpeg2.ts",
+                                 "clip_prores.mov", "halves_hap.mov", "numbered_reordered.mp4"})
+            QTest::newRow(file) << QString(file);
+    }
+    void theLastPictureOfEachCodec()
+    {
+        QFETCH(QString, file);
+        TFFDecoder whole;
+        QVERIFY(whole.LoadFile(media(file)));
+        QImage last;
+        while (whole.Decode(-1))
+            QVERIFY(whole.CopyToBitmap(last));
+
+        TFFDecoder decoder;
+        QVERIFY(decoder.LoadFile(media(file)));
+        const int64_t nearTheEnd = std::max<int64_t>(0, decoder.FileStreamInfo().Duration - 500000);
+        QVERIFY(decoder.Seek(nearTheEnd, sfBackward));
+        QVERIFY2(decoder.DecodeLastPicture(), qPrintable(decoder.LastErrMsg()));
+        QImage found;
+        QVERIFY(decoder.CopyToBitmap(found));
+        QVERIFY(found == last);
+        if (file.startsWith("numbered")) // two seconds at 25 a second
+            QCOMPARE(readPictureNumber(found), (PictureNumber{5, 49}));
+        // Decoding goes on as before after it.
+        QVERIFY(decoder.Seek(0, sfBackward));
+        QVERIFY(decoder.Decode(-1));
     }
 
     void filesWithoutPicturesOrThatAreNoMedia()
