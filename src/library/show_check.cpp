@@ -2,6 +2,7 @@
 
 #include "automation/script_interpreter.h"
 #include "media/ff_decoder.h"
+#include "shared/media_time.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -73,6 +74,9 @@ std::optional<QString> checkClipFile(const QString& file, int64_t startPoint)
     if (!decoder.HasVideo())
         return std::nullopt; // sound alone: opened is enough
     const int64_t duration = decoder.FileStreamInfo().Duration;
+    if (duration > 0 && startPoint >= duration)
+        return QStringLiteral("its start point %1 is not before its end %2")
+            .arg(formatMediaTime(startPoint), formatMediaTime(duration));
     const auto pictureAt = [&](int64_t at) {
         return (at <= 0 || decoder.Seek(at, sfBackward)) && decoder.Decode();
     };

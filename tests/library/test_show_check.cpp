@@ -51,24 +51,30 @@ private slots:
     void clipFiles_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("why"); // the start of the reason; empty: no problem
-        QTest::newRow("H.264") << media("clip_h264.mp4") << "";
-        QTest::newRow("MPEG-2 transport stream") << media("clip_mpeg2.ts") << "";
-        QTest::newRow("ProRes") << media("clip_prores.mov") << "";
-        QTest::newRow("HAP") << media("halves_hap.mov") << "";
-        QTest::newRow("a still") << media("still.png") << "";
-        QTest::newRow("sound alone") << media("tone.wav") << "";
-        QTest::newRow("a name with accents") << media("Überraschung – è.mp4") << "";
-        QTest::newRow("missing") << media("gone.mp4") << "the file is missing";
-        QTest::newRow("not media") << media("random.mp4") << "it does not open";
-        QTest::newRow("its index lost") << media("truncated.mp4") << "it does not open";
+        QTest::addColumn<QString>("why");       // the start of the reason; empty: no problem
+        QTest::addColumn<qint64>("startPoint"); // microseconds
+        QTest::newRow("H.264") << media("clip_h264.mp4") << "" << qint64(0);
+        QTest::newRow("MPEG-2 transport stream") << media("clip_mpeg2.ts") << "" << qint64(0);
+        QTest::newRow("ProRes") << media("clip_prores.mov") << "" << qint64(0);
+        QTest::newRow("HAP") << media("halves_hap.mov") << "" << qint64(0);
+        QTest::newRow("a still") << media("still.png") << "" << qint64(0);
+        QTest::newRow("sound alone") << media("tone.wav") << "" << qint64(0);
+        QTest::newRow("a name with accents") << media("Überraschung – è.mp4") << "" << qint64(0);
+        QTest::newRow("missing") << media("gone.mp4") << "the file is missing" << qint64(0);
+        QTest::newRow("not media") << media("random.mp4") << "it does not open" << qint64(0);
+        QTest::newRow("its index lost")
+            << media("truncated.mp4") << "it does not open" << qint64(0);
         QTest::newRow("cut in half") << "half"
-                                     << "no picture";
+                                     << "no picture" << qint64(0);
+        QTest::newRow("a start point") << media("clip_h264.mp4") << "" << qint64(1500000);
+        QTest::newRow("a start point after its end")
+            << media("clip_h264.mp4") << "its start point 01:00:00" << qint64(3600000000);
     }
     void clipFiles()
     {
         QFETCH(QString, file);
         QFETCH(QString, why);
+        QFETCH(qint64, startPoint);
         QTemporaryDir dir;
         if (file == "half") { // its index first, then half its pictures: it opens
             QFile whole(media("clip_6s_index_first.mp4"));
@@ -78,7 +84,7 @@ private slots:
             QVERIFY(half.open(QIODevice::WriteOnly));
             half.write(whole.read(whole.size() / 2));
         }
-        const auto found = checkClipFile(file);
+        const auto found = checkClipFile(file, startPoint);
         if (why.isEmpty())
             QVERIFY2(!found, qPrintable(found.value_or(QString())));
         else
