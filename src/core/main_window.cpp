@@ -31,6 +31,7 @@
 #include "library/playlist_buttons.h"
 #include "library/show_check_dialog.h"
 #include "media/ff_player.h"
+#include "stage/display_screens.h"
 #include "stage/live_video_page.h"
 #include "stage/stage_commands.h"
 #include "stage/stage_controller.h"
@@ -904,8 +905,25 @@ void MainWindow::checkShow()
                          .arg(map)))
                 show.mapRows.append({map == QLatin1String("midi") ? "MIDI map" : "DMX map",
                                      row.at(0).toString(), row.at(1).toInt()});
-        for (const QVariantList& row : m_database.selectAll(R"(select "nome" from "layout")"))
-            show.stages.append(row.at(0).toString().trimmed());
+        QStringList columns{"\"nome\""};
+        for (const StageColumn& column : stageColumns())
+            columns.append(QStringLiteral("\"%1\"").arg(column.column));
+        for (const QVariantList& row : m_database.selectAll(
+                 QStringLiteral(R"(select %1 from "layout")").arg(columns.join(", ")))) {
+            const QString name = row.at(0).toString().trimmed();
+            show.stages.append(name);
+            CurrentStage stage;
+            for (int i = 0; i < int(stageColumns().size()); ++i)
+                stageColumns()[size_t(i)].set(stage, row.at(i + 1).toLongLong());
+            const CurrentStage::Windows windows = stage.windows();
+            if (windows.background)
+                show.stageWindows.append({name, "background", *windows.background});
+            show.stageWindows.append({name, "layer A", windows.layerA});
+            if (stage.schermi.fullscreen == 0) // else layer B stands where layer A does
+                show.stageWindows.append({name, "layer B", windows.layerB});
+        }
+        for (const DisplayScreens::Monitor& monitor : displayScreens().monitors())
+            show.screens.append(QRect(monitor.position, QSize(monitor.width, monitor.height)));
         for (const QVariantList& row : m_database.selectAll(R"(select "id" from "connessioni")"))
             show.connections.insert(row.at(0).toInt());
     } catch (const DatabaseError& error) {

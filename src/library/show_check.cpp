@@ -5,6 +5,7 @@
 #include "shared/media_time.h"
 
 #include <QFileInfo>
+#include <QRegion>
 #include <QThread>
 #include <algorithm>
 #include <sys/resource.h>
@@ -61,6 +62,35 @@ QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show)
         if (!actionIds.contains(row.action))
             problems.append({row.map, row.code.trimmed(),
                              QStringLiteral("its action %1 is not in the show").arg(row.action)});
+    return problems;
+}
+
+QList<ShowProblem> checkStageWindows(const ShowContents& show)
+{
+    QRegion desktop;
+    QStringList screens;
+    for (const QRect& screen : show.screens) {
+        desktop += screen;
+        screens.append(QStringLiteral("%1×%2 at %3,%4")
+                           .arg(screen.width())
+                           .arg(screen.height())
+                           .arg(screen.x())
+                           .arg(screen.y()));
+    }
+    QList<ShowProblem> problems;
+    for (const ShowContents::StageWindow& window : show.stageWindows) {
+        const QRect& place = window.place;
+        if (place.isEmpty() || QRegion(place).subtracted(desktop).isEmpty())
+            continue;
+        problems.append({"stage", QStringLiteral("%1: %2").arg(window.stage, window.window),
+                         QStringLiteral("%1×%2 at %3,%4 %5 the screens (%6)")
+                             .arg(place.width())
+                             .arg(place.height())
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(desktop.intersects(place) ? "reaches beyond" : "is on none of")
+                             .arg(screens.isEmpty() ? "none" : screens.join(", "))});
+    }
     return problems;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,12 @@ struct ShowContents {
     QList<Action> actions;
     QList<MapRow> mapRows; // rows that run an action
     QStringList stages;
+    struct StageWindow {
+        QString stage, window; // "background", "layer A", "layer B"
+        QRect place;           // on the desktop
+    };
+    QList<StageWindow> stageWindows;
+    QList<QRect> screens; // the desktop's screens
     QSet<int> connections;
 };
 
@@ -46,6 +53,9 @@ struct ShowContents {
 // stage and a CONNSEND to a connection that are not in the show; and the map rows whose action
 // is not in the show.
 QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show);
+
+// The stages' windows that are not wholly on the screens.
+QList<ShowProblem> checkStageWindows(const ShowContents& show);
 
 // Why a clip's file would fail on air, or nothing: it is missing, does not open, or a picture
 // cannot be decoded at the clip's start point (microseconds), its middle or its last picture.

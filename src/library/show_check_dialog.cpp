@@ -13,7 +13,7 @@
 
 ShowCheckDialog::ShowCheckDialog(const ShowContents& show, QWidget* parent)
     : QDialog(parent)
-    , m_problems(checkScriptsAndMaps(show))
+    , m_problems(checkScriptsAndMaps(show) + checkStageWindows(show))
 {
     setObjectName("showCheck");
     setWindowTitle("Check show");

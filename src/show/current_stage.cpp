@@ -78,6 +78,20 @@ void CurrentStage::copiaLayout(const ReadDataset& stages)
         column.set(*this, stages.integer(column.column));
 }
 
+CurrentStage::Windows CurrentStage::windows() const
+{
+    const StageRecord& s = schermi;
+    const QPoint origin(offsetx, offsety);
+    Windows placed;
+    if (s.schermo == 0)
+        placed.background = QRect(origin, QSize(sx, sy));
+    placed.layerA = QRect(origin + QPoint(s.aleft, s.atop), QSize(s.awidth, s.aheigth));
+    placed.layerB = s.fullscreen != 0
+                        ? placed.layerA
+                        : QRect(origin + QPoint(s.bleft, s.btop), QSize(s.bwidth, s.bheigth));
+    return placed;
+}
+
 void CurrentStage::writeTo(WriteDataset& stages) const
 {
     stages.setValue("sfondo", schermi.sfondo);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -33,6 +35,14 @@ struct CurrentStage {
     void copiaLayout(const ReadDataset& stages);
     // Writes every value but the name and the order into the current row of "layout".
     void writeTo(WriteDataset& stages) const;
+
+    // Where the stage puts its windows on the desktop: the background (none when it is
+    // hidden), layer A, and layer B (in layer A's place in one-player mode).
+    struct Windows {
+        std::optional<QRect> background;
+        QRect layerA, layerB;
+    };
+    Windows windows() const;
 };
 
 // One numeric column of a "layout" row: its name in the table and in a stage exchange file,

@@ -15,7 +15,7 @@ public:
         const QScreen* primary = QGuiApplication::primaryScreen();
         for (const QScreen* screen : QGuiApplication::screens())
             list.append({screen->name(), screen->geometry().width(), screen->geometry().height(),
-                         screen == primary});
+                         screen == primary, screen->geometry().topLeft()});
         return list;
     }
 

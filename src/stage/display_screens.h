@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <memory>
 
@@ -12,6 +13,7 @@ public:
         int width = 0;
         int height = 0;
         bool primary = false;
+        QPoint position; // of its top-left corner on the desktop
     };
     virtual ~DisplayScreens() = default;
     // In the desktop's order, the primary one where the system puts it.

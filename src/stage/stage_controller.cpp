@@ -31,23 +31,22 @@ void StageController::CreaLayout(bool show)
     if (!m_background || !m_layerA || !m_layerB)
         return;
     const StageRecord& s = m_stage.schermi;
-    const QPoint origin(m_stage.offsetx, m_stage.offsety);
+    const CurrentStage::Windows placed = m_stage.windows();
     if (m_controls.changeBackground->isChecked()) {
-        if (s.schermo != 0) {
+        if (!placed.background) {
             m_background->setOnStage(false);
             m_background->setPicture({});
             m_background->setColour(0);
         } else {
-            m_background->setGeometry(QRect(origin, QSize(m_stage.sx, m_stage.sy)));
+            m_background->setGeometry(*placed.background);
             const bool picture = s.picture != 0 && QFileInfo::exists(s.sfondo);
             m_background->setPicture(picture ? QImage(s.sfondo) : QImage());
             m_background->setColour(s.colore);
             m_background->setOnStage(show);
         }
     }
-    const QRect layerA(origin + QPoint(s.aleft, s.atop), QSize(s.awidth, s.aheigth));
     if (m_controls.changeLayerA->isChecked()) {
-        m_layerA->setGeometry(layerA);
+        m_layerA->setGeometry(placed.layerA);
         m_layerA->setOnStage(show);
         m_layerA->applyMask(s.ashape, s.alati);
         m_layerA->setColour(s.acolor);
@@ -56,13 +55,11 @@ void StageController::CreaLayout(bool show)
     }
     if (m_controls.changeLayerB->isChecked()) {
         m_layerB->setOnStage(show);
+        m_layerB->setGeometry(placed.layerB);
         if (s.fullscreen != 0) { // one-player mode: B takes layer A's place and look
-            m_layerB->setGeometry(layerA);
             m_layerB->setColour(s.acolor);
             m_layerB->applyMask(s.ashape, s.alati);
         } else {
-            m_layerB->setGeometry(
-                QRect(origin + QPoint(s.bleft, s.btop), QSize(s.bwidth, s.bheigth)));
             m_layerB->setColour(s.bcolor);
             m_layerB->applyMask(s.bshape, s.blati);
         }

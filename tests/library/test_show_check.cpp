@@ -4,6 +4,7 @@
 #include "library/show_check.h"
 #include "library/show_check_dialog.h"
 #include "media/test_media.h"
+#include "stage/display_screens.h"
 #include "support/modal_answers.h"
 #include "support/show_console.h"
 
@@ -12,6 +13,26 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+// A desktop of these screens.
+PlatformServices screens(const QList<QRect>& places)
+{
+    struct FixedScreens : DisplayScreens {
+        QList<Monitor> list;
+        QList<Monitor> monitors() const override { return list; }
+        bool canChangeMode() const override { return false; }
+        QString changeMode(const QString&, int, int) override { return "no"; }
+    };
+    auto fixed = std::make_unique<FixedScreens>();
+    for (const QRect& place : places)
+        fixed->list.append(
+            {"", place.width(), place.height(), fixed->list.isEmpty(), place.topLeft()});
+    PlatformServices services;
+    services.screens = std::move(fixed);
+    return services;
+}
+} // namespace
 
 class TestShowCheck : public QObject {
     Q_OBJECT
@@ -46,6 +67,41 @@ private slots:
                      "action | Bad, line 7: CONNSEND,4,GO | there is no connection 4",
                      "action | Bad, line 8: LOAD,A,x | there is no clip x",
                      "DMX map | Action | its action 7 is not in the show"}));
+    }
+
+    // On a desktop of a 1920 x 1080 screen with a 1280 x 720 one at its right.
+    void stageWindows_data()
+    {
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("why"); // empty: on the screens
+        QTest::newRow("on one screen") << QRect(100, 40, 1000, 700) << "";
+        QTest::newRow("across both") << QRect(1800, 0, 400, 720) << "";
+        QTest::newRow("both whole") << QRect(0, 0, 3200, 720) << "";
+        QTest::newRow("below the smaller one")
+            << QRect(1800, 0, 400, 721)
+            << "400×721 at 1800,0 reaches beyond the screens (1920×1080 at 0,0, 1280×720 at "
+               "1920,0)";
+        QTest::newRow("left of the desktop")
+            << QRect(-1, 0, 10, 10) << "10×10 at -1,0 reaches beyond the screens";
+        QTest::newRow("on none") << QRect(-2000, 0, 100, 100)
+                                 << "100×100 at -2000,0 is on none of the screens";
+        QTest::newRow("no size") << QRect(5000, 0, 0, 0) << "";
+    }
+    void stageWindows()
+    {
+        QFETCH(QRect, place);
+        QFETCH(QString, why);
+        ShowContents show;
+        show.screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)};
+        show.stageWindows = {{"Main", "layer A", place}};
+        const QList<ShowProblem> found = checkStageWindows(show);
+        if (why.isEmpty()) {
+            QVERIFY2(found.isEmpty(), qPrintable(found.value(0).why));
+            return;
+        }
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().where, QString("Main: layer A"));
+        QVERIFY2(found.first().why.startsWith(why), qPrintable(found.first().why));
     }
 
     void clipFiles_data()
@@ -94,10 +150,17 @@ private slots:
     // From the menu, on a show with a clip whose file is gone and an action with a wrong line.
     void checkShowFromTheMenu()
     {
-        Show show([](const ShowFixture& fixture) {
-            fixture.exec(R"(insert into "azioni" ("id", "nome", "script")
-                            values (1, 'Opening', 'LOADSTAGE,Nowhere,ON'))");
-        });
+        // "Wall": its layer A reaches below the second screen; its background (hidden) and its
+        // layer B (in one-player mode, where layer A is) lie far off the screens, unshown.
+        Show show(
+            [](const ShowFixture& fixture) {
+                fixture.exec(R"(insert into "azioni" ("id", "nome", "script")
+                                values (1, 'Opening', 'LOADSTAGE,Nowhere,ON'))");
+                fixture.insertStage({"Wall", 2,    9000, 9000, 0, 0,     0,     0,   1,
+                                     0,      1800, 400,  1000, 0, -3000, -3000, 500, 500,
+                                     0,      1,    0,    1,    0, 0,     0,     0});
+            },
+            screens({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 720)}));
         QTemporaryDir dir;
         const QString copy = dir.filePath("soon gone.mp4");
         QVERIFY(QFile::copy(media("clip_h264.mp4"), copy));
@@ -109,7 +172,7 @@ private slots:
             auto* dialog = qobject_cast<ShowCheckDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* state = dialog->findChild<QLabel*>("lblCheckState");
-            QTRY_COMPARE_WITH_TIMEOUT(state->text(), QString("2 problems found"), 10000);
+            QTest::qWaitFor([&] { return state->text().endsWith("found"); }, 10000);
             for (const ShowProblem& p : dialog->problems())
                 shown.append(p.what + " | " + p.why);
             copied = dialog->text();
@@ -117,6 +180,8 @@ private slots:
         });
         show.main->mainMenu()->action("Library/Check show")->trigger();
         QCOMPARE(shown, (QStringList{"action | there is no stage \"Nowhere\"",
+                                     "stage | 400×1000 at 1800,0 reaches beyond the screens "
+                                     "(1920×1080 at 0,0, 1280×720 at 1920,0)",
                                      "clip | the file is missing"}));
         QVERIFY(copied.startsWith("What\tWhere\tWhy\n"));
         QVERIFY(copied.contains("soon gone.mp4"));
