@@ -1,20 +1,13 @@
 #include "automation/connection_commands.h"
 
 #include "automation/connection_senders.h"
+#include "automation/connection_trial.h"
 #include "automation/script_interpreter.h"
 #include "data/show_database.h"
 #include "shared/child_process.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUdpSocket>
-#include <cerrno>
-#include <sys/socket.h>
 
 ConnectionCommands::ConnectionCommands(ShowDatabase& database, ConnectionStore& store,
                                        ConnectionSenders& senders, SettingsFiles settings,
@@ -25,7 +18,7 @@ ConnectionCommands::ConnectionCommands(ShowDatabase& database, ConnectionStore& 
     , m_senders(senders)
     , m_settings(std::move(settings))
     , m_host(host)
-    , m_http(new QNetworkAccessManager(this))
+    , m_trial(new ConnectionTrial(this))
 {
 }
 
@@ -74,100 +67,19 @@ void ConnectionCommands::report(const QString& type, bool ok, const QString& det
     ok ? m_host.inform(text) : m_host.showError(text);
 }
 
-void ConnectionCommands::testUdp(const ConsoleControl::Connection& row)
-{
-    // UDP has no answer: an empty datagram on a connected socket can only be refused (the
-    // host says that nothing listens on the port). Silence is all "OK" can mean.
-    const QString where = QStringLiteral("%1:%2").arg(row.host).arg(row.port);
-    auto* socket = new QUdpSocket(this);
-    auto reported = std::make_shared<bool>(false);
-    const auto finish = [this, socket, reported](bool ok, const QString& detail) {
-        if (*reported)
-            return;
-        *reported = true;
-        socket->abort();
-        socket->deleteLater();
-        report("UDP", ok, detail);
-    };
-    connect(socket, &QUdpSocket::errorOccurred, this, [finish, socket, where] {
-        finish(false, QStringLiteral("%1: %2").arg(where, socket->errorString()));
-    });
-    // A datagram without bytes: nothing a receiver could take for a command. The host's refusal
-    // comes back as the socket's pending error.
-    connect(socket, &QUdpSocket::connected, this, [this, socket, finish, where] {
-        const int descriptor = int(socket->socketDescriptor());
-        ::send(descriptor, "", 0, 0);
-        auto* look = new QTimer(socket);
-        QElapsedTimer waited;
-        waited.start();
-        connect(look, &QTimer::timeout, this, [finish, where, descriptor, waited] {
-            int error = 0;
-            socklen_t length = sizeof error;
-            getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error == ECONNREFUSED)
-                finish(
-                    false,
-                    QStringLiteral("%1 refused the datagram: nothing listens there.").arg(where));
-            else if (waited.hasExpired(UdpRefusalMs))
-                finish(true, QStringLiteral("A datagram went to %1 and nothing refused it. UDP "
-                                            "has no answer: whether a program there takes the "
-                                            "text cannot be checked.")
-                                 .arg(where));
-        });
-        look->start(20);
-    });
-    socket->connectToHost(row.host, quint16(row.port));
-}
-
 void ConnectionCommands::test()
 {
     const auto row = current();
     if (!row || row->tipo < 0 || row->tipo >= ConnectionStore::TypeNames.size())
         return;
     const QString type = ConnectionStore::TypeNames.at(row->tipo);
-    if (row->tipo == 2) {
-        // From the first test on, every HTTP request says it is a browser.
+    if (row->tipo == 2) // from the first test on, every HTTP request says it is a browser
         m_senders.setUserAgent(ConnectionSenders::TestUserAgent);
-        QNetworkRequest request{QUrl(row->url)};
-        request.setHeader(QNetworkRequest::UserAgentHeader, ConnectionSenders::TestUserAgent);
-        request.setTransferTimeout(TestTimeoutMs);
-        // The credentials of this row only, and none when it has none.
-        if (!row->username.isEmpty() || !row->password.isEmpty())
-            request.setRawHeader("Authorization",
-                                 "Basic " +
-                                     (row->username + ':' + row->password).toUtf8().toBase64());
-        const QString scheme = request.url().scheme();
-        if (scheme != "http" && scheme != "https") {
-            report(type, false);
-            return;
-        }
-        QNetworkReply* reply = m_http->get(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, type] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            report(type, reply->error() == QNetworkReply::NoError && status < 400);
-        });
-        return;
-    }
-    if (row->tipo == 1 || row->tipo == 4) { // UDP, OSC
-        testUdp(*row);
-        return;
-    }
-    // TCP and another Quillon: can a TCP connection be made?
-    auto* socket = new QTcpSocket(this);
-    auto reported = std::make_shared<bool>(false);
-    const auto finish = [this, socket, type, reported](bool ok) {
-        if (*reported)
-            return;
-        *reported = true;
-        socket->abort();
-        socket->deleteLater();
-        report(type, ok);
-    };
-    connect(socket, &QTcpSocket::connected, this, [finish] { finish(true); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [finish] { finish(false); });
-    QTimer::singleShot(TestTimeoutMs, socket, [finish] { finish(false); });
-    socket->connectToHost(row->host, quint16(row->port));
+    // What a datagram can and cannot tell is said; the other types say OK or fail alone.
+    const bool datagram = row->tipo == 1 || row->tipo == 4;
+    m_trial->start(*row, [this, type, datagram](bool ok, const QString& detail) {
+        report(type, ok, datagram ? detail : QString());
+    });
 }
 
 void ConnectionCommands::setViewer()

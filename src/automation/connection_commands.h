@@ -9,7 +9,7 @@
 #include <utility>
 
 class ConnectionSenders;
-class QNetworkAccessManager;
+class ConnectionTrial;
 class ShowDatabase;
 
 // What the connection commands ask of the console.
@@ -30,10 +30,6 @@ public:
 class ConnectionCommands : public QObject {
     Q_OBJECT
 public:
-    static constexpr int TestTimeoutMs = 5000;
-    // How long a UDP test waits for a refusal of its datagram.
-    static constexpr int UdpRefusalMs = 1000;
-
     ConnectionCommands(ShowDatabase& database, ConnectionStore& store, ConnectionSenders& senders,
                        SettingsFiles settings, ConnectionCommandsHost& host,
                        QObject* parent = nullptr);
@@ -50,12 +46,11 @@ private:
     std::optional<ConsoleControl::Connection> current() const;
     // "Connection <type> OK" or "fail", and what was and was not checked.
     void report(const QString& type, bool ok, const QString& detail = {});
-    void testUdp(const ConsoleControl::Connection& row);
 
     ShowDatabase& m_database;
     ConnectionStore& m_store;
     ConnectionSenders& m_senders;
     SettingsFiles m_settings;
     ConnectionCommandsHost& m_host;
-    QNetworkAccessManager* m_http;
+    ConnectionTrial* m_trial;
 };

@@ -1,6 +1,7 @@
 #include "core/main_window.h"
 
 #include "automation/connection_senders.h"
+#include "automation/connection_store.h"
 #include "automation/remote_command_server.h"
 #include "automation/script_interpreter.h"
 #include "channels/channel_panel.h"
@@ -924,8 +925,9 @@ void MainWindow::checkShow()
         }
         for (const DisplayScreens::Monitor& monitor : displayScreens().monitors())
             show.screens.append(QRect(monitor.position, QSize(monitor.width, monitor.height)));
-        for (const QVariantList& row : m_database.selectAll(R"(select "id" from "connessioni")"))
-            show.connections.insert(row.at(0).toInt());
+        for (int row = 0; row < m_database.dbConn.count(); ++row)
+            show.connections.append({m_database.dbConn.textAt(row, "nome").trimmed(),
+                                     connectionAt(m_database.dbConn, row)});
     } catch (const DatabaseError& error) {
         showError("The show cannot be read to check it.\n\n" + error.message());
         return;

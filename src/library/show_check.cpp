@@ -16,6 +16,9 @@ QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show)
     QSet<int> clipCodes;
     for (const ShowContents::Clip& clip : show.clips)
         clipCodes.insert(clip.code);
+    QSet<int> connectionIds;
+    for (const ShowContents::Connection& connection : show.connections)
+        connectionIds.insert(connection.row.id);
     QSet<int> actionIds;
     for (const ShowContents::Action& action : show.actions) {
         actionIds.insert(action.id);
@@ -54,7 +57,7 @@ QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show)
             else if (parsed.word == "LOADSTAGE" && !show.stages.contains(parsed.arguments[1]))
                 problem(QStringLiteral("there is no stage \"%1\"").arg(parsed.arguments[1]));
             else if (parsed.word == "CONNSEND" &&
-                     !show.connections.contains(parsed.arguments[1].trimmed().toInt(&isNumber)))
+                     !connectionIds.contains(parsed.arguments[1].trimmed().toInt(&isNumber)))
                 problem(QStringLiteral("there is no connection %1").arg(parsed.arguments[1]));
         }
     }

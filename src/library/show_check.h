@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/console_control.h"
+
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -13,7 +15,7 @@
 
 // One thing the pre-show check found: what, where, and why it is a problem.
 struct ShowProblem {
-    QString what;  // "clip", "action", "MIDI map", "DMX map"
+    QString what;  // "clip", "action", "MIDI map", "DMX map", "stage", "connection"
     QString where; // the clip's playlist and title, the action's name, the map row
     QString why;
     bool operator==(const ShowProblem&) const = default;
@@ -45,7 +47,11 @@ struct ShowContents {
     };
     QList<StageWindow> stageWindows;
     QList<QRect> screens; // the desktop's screens
-    QSet<int> connections;
+    struct Connection {
+        QString name;
+        ConsoleControl::Connection row;
+    };
+    QList<Connection> connections;
 };
 
 // The lines of every action as the interpreter reads them, without running them: unknown

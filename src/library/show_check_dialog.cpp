@@ -1,5 +1,6 @@
 #include "library/show_check_dialog.h"
 
+#include "automation/connection_store.h"
 #include "ui/named_widgets.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 ShowCheckDialog::ShowCheckDialog(const ShowContents& show, QWidget* parent)
     : QDialog(parent)
+    , m_trial(new ConnectionTrial(this))
     , m_problems(checkScriptsAndMaps(show) + checkStageWindows(show))
 {
     setObjectName("showCheck");
@@ -47,15 +49,52 @@ ShowCheckDialog::ShowCheckDialog(const ShowContents& show, QWidget* parent)
     connect(&m_clips, &ClipCheck::progress, this, [this](int checked, int total) {
         m_state->setText(QStringLiteral("Checked %1 of %2 clips").arg(checked).arg(total));
     });
-    connect(&m_clips, &ClipCheck::finished, this, &ShowCheckDialog::showProblems);
+    connect(&m_clips, &ClipCheck::finished, this, [this](const QList<ShowProblem>& found) {
+        m_clipProblems = found;
+        m_clipsChecked = true;
+        showProblemsWhenDone();
+    });
     m_state->setText(QStringLiteral("Checked 0 of %1 clips").arg(show.clips.size()));
     resize(900, 500);
+    tryConnections(show.connections);
     m_clips.start(show.clips);
 }
 
-void ShowCheckDialog::showProblems(const QList<ShowProblem>& clipProblems)
+void ShowCheckDialog::tryConnections(const QList<ShowContents::Connection>& connections)
 {
-    m_problems += clipProblems;
+    m_connectionProblems.resize(connections.size());
+    for (int i = 0; i < connections.size(); ++i) {
+        const ShowContents::Connection& connection = connections.at(i);
+        const auto tried = [this, i, connection](bool ok, const QString& why) {
+            if (!ok)
+                m_connectionProblems[i] = ShowProblem{
+                    "connection",
+                    QStringLiteral("%1 (%2)").arg(connection.name).arg(connection.row.id),
+                    why.isEmpty() ? QStringLiteral("it does not answer") : why};
+            ++m_connectionsTried;
+            showProblemsWhenDone();
+        };
+        if (connection.row.tipo < 0 || connection.row.tipo >= ConnectionStore::TypeNames.size())
+            tried(false, "it has no type");
+        else
+            m_trial->start(connection.row, tried);
+    }
+}
+
+void ShowCheckDialog::showProblemsWhenDone()
+{
+    if (!m_clipsChecked)
+        return;
+    if (m_connectionsTried < m_connectionProblems.size()) {
+        m_state->setText(QStringLiteral("Tried %1 of %2 connections")
+                             .arg(m_connectionsTried)
+                             .arg(m_connectionProblems.size()));
+        return;
+    }
+    for (const std::optional<ShowProblem>& problem : m_connectionProblems) // in the list's order
+        if (problem)
+            m_problems.append(*problem);
+    m_problems += m_clipProblems;
     m_cancel->setText("Close");
     if (m_problems.isEmpty()) {
         m_state->setText("No problems found");

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "automation/connection_trial.h"
 #include "library/show_check.h"
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
-// "Check show": the clips' check as it goes ("Checked 12 of 500 clips", "Cancel"), then one
-// table of the problems (what, where, why) that sorts by any column and copies as text, or
-// "No problems found".
+// "Check show": the clips' check as it goes ("Checked 12 of 500 clips", "Cancel") while every
+// connection is tried, then one table of the problems (what, where, why) that sorts by any column
+// and copies as text, or "No problems found".
 class ShowCheckDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,10 +23,16 @@ public:
     QString text() const;
 
 private:
-    void showProblems(const QList<ShowProblem>& clipProblems);
+    void tryConnections(const QList<ShowContents::Connection>& connections);
+    void showProblemsWhenDone();
 
     ClipCheck m_clips;
-    QList<ShowProblem> m_problems; // of the actions and maps, then of the clips
+    ConnectionTrial* m_trial;
+    QList<ShowProblem> m_problems; // of the actions, maps and stages, then of the clips
+    QList<ShowProblem> m_clipProblems;
+    QList<std::optional<ShowProblem>> m_connectionProblems; // one a connection
+    bool m_clipsChecked = false;
+    int m_connectionsTried = 0;
     QLabel* m_state;
     QTableWidget* m_table;
     QPushButton* m_cancel;

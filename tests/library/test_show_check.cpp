@@ -1,5 +1,6 @@
 // The pre-show check: actions and maps read without running them, clip files opened and
 // decoded at their start, middle and end, and "Check show" on a console.
+#include "automation/network_fixtures.h"
 #include "core/main_menu.h"
 #include "library/show_check.h"
 #include "library/show_check_dialog.h"
@@ -43,7 +44,7 @@ private slots:
         ShowContents show;
         show.clips = {{12, "Show", "Intro", "/x/intro.mp4"}};
         show.stages = {"Main"};
-        show.connections = {3};
+        show.connections = {{"Desk", {3}}};
         show.actions = {
             {1, "Good", "LOAD,A,12\r\nPLAY,A\r\n\r\nLOADSTAGE,Main,ON\r\nCONNSEND,3,GO\r\n"},
             {2, "Bad  ",
@@ -152,8 +153,18 @@ private slots:
     {
         // "Wall": its layer A reaches below the second screen; its background (hidden) and its
         // layer B (in one-player mode, where layer A is) lie far off the screens, unshown.
+        // Connections: a TCP listener, and a port where nothing listens for TCP and for UDP.
+        Listener listener;
+        const quint16 dead = [] {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost);
+            return probe.serverPort();
+        }();
         Show show(
-            [](const ShowFixture& fixture) {
+            [&](const ShowFixture& fixture) {
+                insertConnection(fixture, 1, 0, "127.0.0.1", listener.port());
+                insertConnection(fixture, 2, 0, "127.0.0.1", dead);
+                insertConnection(fixture, 3, 1, "127.0.0.1", dead);
                 fixture.exec(R"(insert into "azioni" ("id", "nome", "script")
                                 values (1, 'Opening', 'LOADSTAGE,Nowhere,ON'))");
                 fixture.insertStage({"Wall", 2,    9000, 9000, 0, 0,     0,     0,   1,
@@ -166,13 +177,16 @@ private slots:
         QVERIFY(QFile::copy(media("clip_h264.mp4"), copy));
         show.add({media("clip_vp9.webm"), copy});
         QVERIFY(QFile::remove(copy));
+        const auto deadAt = [dead](const char* text) {
+            return QString(text).arg(QStringLiteral("127.0.0.1:%1").arg(dead));
+        };
         QStringList shown;
         QString copied;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<ShowCheckDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* state = dialog->findChild<QLabel*>("lblCheckState");
-            QTest::qWaitFor([&] { return state->text().endsWith("found"); }, 10000);
+            QTest::qWaitFor([&] { return state->text().endsWith("found"); }, 15000);
             for (const ShowProblem& p : dialog->problems())
                 shown.append(p.what + " | " + p.why);
             copied = dialog->text();
@@ -182,7 +196,11 @@ private slots:
         QCOMPARE(shown, (QStringList{"action | there is no stage \"Nowhere\"",
                                      "stage | 400×1000 at 1800,0 reaches beyond the screens "
                                      "(1920×1080 at 0,0, 1280×720 at 1920,0)",
+                                     deadAt("connection | %1: Connection refused"),
+                                     deadAt("connection | %1 refused the datagram: nothing "
+                                            "listens there."),
                                      "clip | the file is missing"}));
+        QCOMPARE(listener.received.size(), 1); // tried for real
         QVERIFY(copied.startsWith("What\tWhere\tWhy\n"));
         QVERIFY(copied.contains("soon gone.mp4"));
 
