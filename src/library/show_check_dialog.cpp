@@ -39,6 +39,7 @@ ShowCheckDialog::ShowCheckDialog(const ShowContents& show, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_state);
     layout->addWidget(m_table, 1);
+    layout->addStretch(); // keeps the state at the top while there is no table
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_clips.cancel();
