@@ -11,6 +11,23 @@
 #include <cerrno>
 #include <memory>
 #include <sys/socket.h>
+#include <utility>
+
+namespace {
+// Tells once, whichever of the socket's signals and the time-out comes first, and lets the
+// socket go.
+ConnectionTrial::Done once(QAbstractSocket* socket, ConnectionTrial::Done done)
+{
+    auto told = std::make_shared<bool>(false);
+    return [socket, told, done](bool ok, const QString& detail) {
+        if (std::exchange(*told, true))
+            return;
+        socket->abort();
+        socket->deleteLater();
+        done(ok, detail);
+    };
+}
+} // namespace
 
 ConnectionTrial::ConnectionTrial(QObject* parent)
     : QObject(parent)
@@ -61,15 +78,7 @@ void ConnectionTrial::tryUdp(const ConsoleControl::Connection& row, Done done)
     // host says that nothing listens on the port). Silence is all "OK" can mean.
     const QString where = QStringLiteral("%1:%2").arg(row.host).arg(row.port);
     auto* socket = new QUdpSocket(this);
-    auto reported = std::make_shared<bool>(false);
-    const auto finish = [socket, reported, done](bool ok, const QString& detail) {
-        if (*reported)
-            return;
-        *reported = true;
-        socket->abort();
-        socket->deleteLater();
-        done(ok, detail);
-    };
+    const Done finish = once(socket, std::move(done));
     connect(socket, &QUdpSocket::errorOccurred, this, [finish, socket, where] {
         finish(false, QStringLiteral("%1: %2").arg(where, socket->errorString()));
     });
@@ -104,15 +113,7 @@ void ConnectionTrial::tryTcp(const ConsoleControl::Connection& row, Done done)
 {
     const QString where = QStringLiteral("%1:%2").arg(row.host).arg(row.port);
     auto* socket = new QTcpSocket(this);
-    auto reported = std::make_shared<bool>(false);
-    const auto finish = [socket, reported, done](bool ok, const QString& detail) {
-        if (*reported)
-            return;
-        *reported = true;
-        socket->abort();
-        socket->deleteLater();
-        done(ok, detail);
-    };
+    const Done finish = once(socket, std::move(done));
     connect(socket, &QTcpSocket::connected, this, [finish] { finish(true, {}); });
     connect(socket, &QTcpSocket::errorOccurred, this, [finish, socket, where] {
         finish(false, QStringLiteral("%1: %2").arg(where, socket->errorString()));
