@@ -115,13 +115,18 @@ std::optional<QString> checkClipFile(const QString& file, int64_t startPoint)
     };
     if (!pictureAt(startPoint))
         return QStringLiteral("no picture at its start: %1").arg(decoder.LastErrMsg());
-    if (duration <= 0)
+    if (duration <= 0 || decoder.IsStill())
         return std::nullopt; // a still
     if (!pictureAt((startPoint + duration) / 2))
         return QStringLiteral("no picture in its middle: %1").arg(decoder.LastErrMsg());
     if (!decoder.Seek(std::max<int64_t>(0, duration - 1000000), sfBackward) ||
         !decoder.DecodeLastPicture())
         return QStringLiteral("no picture at its end: %1").arg(decoder.LastErrMsg());
+    // Cut short within its last second or so: the pictures stop before the length it tells.
+    const int64_t picturesEnd = decoder.PictureEnd();
+    if (picturesEnd > 0 && duration - picturesEnd > 500000)
+        return QStringLiteral("its pictures end at %1, its length is %2")
+            .arg(formatMediaTime(picturesEnd), formatMediaTime(duration));
     return std::nullopt;
 }
 

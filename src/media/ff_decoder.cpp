@@ -200,6 +200,16 @@ bool TFFDecoder::DecodeLastPicture()
     return decoded;
 }
 
+int64_t TFFDecoder::PictureEnd() const
+{
+    if (!m_pictureReady || m_frame->best_effort_timestamp == AV_NOPTS_VALUE)
+        return 0;
+    const AVRational base = m_format->streams[m_stream]->time_base;
+    return av_rescale_q(m_frame->best_effort_timestamp + m_frame->pkt_duration, base,
+                        AV_TIME_BASE_Q) -
+           FileStreamInfo().StartTime;
+}
+
 TFrameInfo TFFDecoder::FrameInfo() const
 {
     if (!m_pictureReady)

@@ -44,6 +44,10 @@ public:
     // decoded, and pictures no other picture refers to are left out until the last few.
     bool DecodeLastPicture();
     TFrameInfo FrameInfo() const;
+    // Whether the stream decoded is one picture alone (a still).
+    bool IsStill() const { return m_still; }
+    // When the last decoded picture ends, from the file's start (microseconds; 0: not known).
+    int64_t PictureEnd() const;
     // The last decoded picture in 32-bit RGB, at its own size.
     bool CopyToBitmap(QImage& bitmap);
     void CloseFile();

@@ -115,14 +115,17 @@ private slots:
         QTest::newRow("ProRes") << media("clip_prores.mov") << "" << qint64(0);
         QTest::newRow("HAP") << media("halves_hap.mov") << "" << qint64(0);
         QTest::newRow("a still") << media("still.png") << "" << qint64(0);
+        QTest::newRow("a still of one picture's length") << media("still.jpg") << "" << qint64(0);
         QTest::newRow("sound alone") << media("tone.wav") << "" << qint64(0);
         QTest::newRow("a name with accents") << media("Überraschung – è.mp4") << "" << qint64(0);
         QTest::newRow("missing") << media("gone.mp4") << "the file is missing" << qint64(0);
         QTest::newRow("not media") << media("random.mp4") << "it does not open" << qint64(0);
         QTest::newRow("its index lost")
             << media("truncated.mp4") << "it does not open" << qint64(0);
-        QTest::newRow("cut in half") << "half"
+        QTest::newRow("cut in half") << "part 50"
                                      << "no picture" << qint64(0);
+        QTest::newRow("its last second cut off") << "part 90"
+                                                 << "its pictures end at 00:00:05" << qint64(0);
         QTest::newRow("a start point") << media("clip_h264.mp4") << "" << qint64(1500000);
         QTest::newRow("a start point after its end")
             << media("clip_h264.mp4") << "its start point 01:00:00" << qint64(3600000000);
@@ -133,13 +136,14 @@ private slots:
         QFETCH(QString, why);
         QFETCH(qint64, startPoint);
         QTemporaryDir dir;
-        if (file == "half") { // its index first, then half its pictures: it opens
+        if (file.startsWith("part ")) { // its index first, then part of it: it opens
             QFile whole(media("clip_6s_index_first.mp4"));
             QVERIFY(whole.open(QIODevice::ReadOnly));
-            file = dir.filePath("half.mp4");
-            QFile half(file);
-            QVERIFY(half.open(QIODevice::WriteOnly));
-            half.write(whole.read(whole.size() / 2));
+            const qint64 size = whole.size() * file.mid(5).toInt() / 100;
+            file = dir.filePath("part.mp4");
+            QFile part(file);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(whole.read(size));
         }
         const auto found = checkClipFile(file, startPoint);
         if (why.isEmpty())
