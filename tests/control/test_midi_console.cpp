@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -136,12 +138,22 @@ private slots:
         QVERIFY(m_jack->send("90 3C 64\n"));
         QTRY_COMPARE(volB->value(), 70);
         QCOMPARE(main->database().dbAzioni.integer("id"), 1); // the current action now
+        // The show log has the note that ran it, with its bytes.
+        const auto logged = [&show](const QString& line) {
+            QFile file(show.fixture.cacheDir() + "log/show-" +
+                       QDate::currentDate().toString(Qt::ISODate) + ".log");
+            return file.open(QIODevice::ReadOnly) &&
+                   QString::fromUtf8(file.readAll()).contains(line);
+        };
+        QTRY_VERIFY(logged("\tMIDI\taction 1 (message 90 3c 64)\tSETVOLUME,B,30\tran\n"));
         volB->setValue(0);
         main->findChild<QCheckBox*>("chkActionActivated")->click();
         QVERIFY(m_jack->send("90 3C 64\n"));
         QVERIFY(takenSoFar());
         QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
         QCOMPARE(volB->value(), 0);
+        QTRY_VERIFY(logged("\tMIDI\taction 1 (message 90 3c 64)\t\trefused: \"Action "
+                           "activated\" is off\n"));
 
         // Clock and active sensing change nothing.
         QVERIFY(m_jack->send(QByteArray("F8\nFE\n").repeated(200)));
