@@ -1,6 +1,8 @@
 #include "stage/video_surface.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
+#include <QThread>
 
 VideoSurface::VideoSurface(QWidget* parent)
     : QWidget(parent)
@@ -20,9 +22,15 @@ void VideoSurface::present(const QImage& picture, const QRect& target, const QCo
 {
     {
         QMutexLocker lock(&m_mutex);
+        // Never on the user-interface thread itself: it paints. A wait that runs out (the
+        // window is not exposed, the thread is stuck) ends the waits until paints come again.
+        if (m_unpainted && m_paintsCome && QThread::currentThread() != thread() &&
+            !m_paintDone.wait(&m_mutex, QDeadlineTimer(m_longestPaintWait)))
+            m_paintsCome = false;
         m_picture = picture; // shared: the player draws the next picture into a new image
         m_target = target;
         m_background = background;
+        m_unpainted = true;
         ++m_presented;
     }
     emit presented(picture);
@@ -35,6 +43,7 @@ void VideoSurface::clear(const QColor& background)
         QMutexLocker lock(&m_mutex);
         m_picture = QImage();
         m_background = background;
+        m_unpainted = false;
     }
     emit presented(QImage());
     scheduleRepaint();
@@ -84,6 +93,23 @@ void VideoSurface::paintEvent(QPaintEvent*)
         painter.drawImage(m_target.topLeft(), m_picture);
         ++m_painted;
     }
+    m_unpainted = false;
+    m_paintsCome = true;
+    m_paintDone.wakeAll();
+}
+
+void VideoSurface::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    QMutexLocker lock(&m_mutex);
+    m_paintsCome = false;
+    m_paintDone.wakeAll();
+}
+
+void VideoSurface::setLongestPaintWait(std::chrono::milliseconds wait)
+{
+    QMutexLocker lock(&m_mutex);
+    m_longestPaintWait = wait;
 }
 
 void VideoSurface::resizeEvent(QResizeEvent* event)

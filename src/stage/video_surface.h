@@ -3,11 +3,15 @@
 #include "media/video_sink.h"
 
 #include <QMutex>
+#include <QWaitCondition>
 #include <QWidget>
+#include <chrono>
 
 // A widget that shows the latest picture a player presented on it. The player presents from
 // its playback thread; the picture is kept under a lock and painted on the user-interface
-// thread at the next repaint.
+// thread at the next repaint. While the surface is shown, a picture presented from another
+// thread before the one before it was painted waits for that paint (at most
+// longestPaintWait()), so that a user-interface thread a little late loses no picture.
 class VideoSurface : public QWidget, public VideoSink {
     Q_OBJECT
 public:
@@ -24,6 +28,8 @@ public:
     // How many pictures were presented and painted (for benchmarks and tests).
     qint64 presentedCount() const;
     qint64 paintedCount() const;
+    // How long a picture waits for the paint of the one before (20 ms); then it takes its place.
+    void setLongestPaintWait(std::chrono::milliseconds wait);
 
 signals:
     // Each picture presented, in order, from the presenting thread; a null picture when the
@@ -34,11 +40,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void scheduleRepaint();
 
     mutable QMutex m_mutex; // guards everything below
+    QWaitCondition m_paintDone;
     QImage m_picture;
     QRect m_target;
     QColor m_background = Qt::black;
@@ -46,4 +54,7 @@ private:
     qint64 m_presented = 0;
     qint64 m_painted = 0;
     bool m_repaintPending = false;
+    bool m_unpainted = false;  // the picture presented last has not been painted yet
+    bool m_paintsCome = false; // it was painted since it was shown and no wait ran out
+    std::chrono::milliseconds m_longestPaintWait{20};
 };
