@@ -97,11 +97,13 @@ QList<ShowProblem> checkStageWindows(const ShowContents& show)
     return problems;
 }
 
-std::optional<QString> checkClipFile(const QString& file, int64_t startPoint)
+std::optional<QString> checkClipFile(const QString& file, int64_t startPoint,
+                                     const std::atomic<bool>* stop)
 {
     if (!QFileInfo(file).isFile())
         return QStringLiteral("the file is missing");
     TFFDecoder decoder;
+    decoder.SetStop(stop);
     if (!decoder.LoadFile(file))
         return QStringLiteral("it does not open: %1").arg(decoder.LastErrMsg());
     if (!decoder.HasVideo())
@@ -167,7 +169,7 @@ void ClipCheck::checkClips()
     setpriority(PRIO_PROCESS, 0, 19); // this thread only: the show comes first
     for (int i = m_next++; i < m_clips.size() && !m_cancel; i = m_next++) {
         const ShowContents::Clip& clip = m_clips.at(i);
-        m_whyNot[size_t(i)] = checkClipFile(clip.file, clip.startPoint);
+        m_whyNot[size_t(i)] = checkClipFile(clip.file, clip.startPoint, &m_cancel);
         ++m_checked;
         QMetaObject::invokeMethod(
             this, [this] { emit progress(m_checked, int(m_clips.size())); }, Qt::QueuedConnection);

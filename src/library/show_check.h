@@ -65,7 +65,9 @@ QList<ShowProblem> checkStageWindows(const ShowContents& show);
 
 // Why a clip's file would fail on air, or nothing: it is missing, does not open, or a picture
 // cannot be decoded at the clip's start point (microseconds), its middle or its last picture.
-std::optional<QString> checkClipFile(const QString& file, int64_t startPoint = 0);
+// Reading ends early once `stop` is true (what comes back then means nothing).
+std::optional<QString> checkClipFile(const QString& file, int64_t startPoint = 0,
+                                     const std::atomic<bool>* stop = nullptr);
 
 // Checks every clip's file on threads of its own (one a processor) at the lowest priority,
 // telling how far it has come; finished() brings the clips' problems in the clips' order,

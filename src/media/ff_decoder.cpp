@@ -24,7 +24,15 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName)
             return false;
         }
     }
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+        fail(QStringLiteral("%1: out of memory").arg(fileName));
+        return false;
+    }
+    if (m_stop)
+        context->interrupt_callback = {
+            [](void* stop) { return int(static_cast<const std::atomic<bool>*>(stop)->load()); },
+            const_cast<std::atomic<bool>*>(m_stop)};
     const QByteArray path = fileName.toUtf8();
     int result = avformat_open_input(&context, path.constData(), format, nullptr);
     if (result < 0) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 struct TFileStreamInfo {
@@ -31,6 +32,9 @@ public:
     static bool AVLibLoaded() { return true; }
     static bool LoadAVLib(const QString&) { return true; }
 
+    // Reading stops (and what reads fails) once `stop` is true; null: never. Set before
+    // LoadFile.
+    void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
     // Opens the file and reads its stream information; an empty format name detects it.
     bool LoadFile(const QString& fileName, const QString& formatName = {});
     TFileStreamInfo FileStreamInfo() const;
@@ -69,4 +73,5 @@ private:
     bool m_still = false;
     QString m_fileName;
     QString m_lastError;
+    const std::atomic<bool>* m_stop = nullptr;
 };

@@ -113,6 +113,24 @@ private slots:
         QVERIFY(decoder.Decode(-1));
     }
 
+    // Once told to stop, reading ends: a long check can be cancelled within a file.
+    void readingStopsWhenTold()
+    {
+        std::atomic<bool> stop = false;
+        TFFDecoder decoder;
+        decoder.SetStop(&stop);
+        QVERIFY(decoder.LoadFile(media("clip_h264.mp4")));
+        QVERIFY(decoder.Decode(-1));
+        stop = true;
+        decoder.Seek(0, sfBackward); // may fail as well: reading is what must
+        QVERIFY(!decoder.DecodeLastPicture());
+        QVERIFY2(decoder.LastErrMsg().contains(avErrorText(AVERROR_EXIT)),
+                 qPrintable(decoder.LastErrMsg()));
+        QVERIFY(!decoder.LoadFile(media("clip_h264.mp4")));
+        QVERIFY2(decoder.LastErrMsg().contains(avErrorText(AVERROR_EXIT)),
+                 qPrintable(decoder.LastErrMsg()));
+    }
+
     void filesWithoutPicturesOrThatAreNoMedia()
     {
         TFFDecoder decoder;
