@@ -7,14 +7,18 @@ FrameQueue::FrameQueue(PacketQueue& packets, int capacity, bool keepLast)
     , m_frames(size_t(capacity))
     , m_keepLast(keepLast)
 {
-    for (DecodedFrame& slot : m_frames)
+    for (DecodedFrame& slot : m_frames) {
         slot.frame = av_frame_alloc();
+        slot.source = av_frame_alloc();
+    }
 }
 
 FrameQueue::~FrameQueue()
 {
-    for (DecodedFrame& slot : m_frames)
+    for (DecodedFrame& slot : m_frames) {
         av_frame_free(&slot.frame);
+        av_frame_free(&slot.source);
+    }
 }
 
 DecodedFrame* FrameQueue::peekWritable()
@@ -69,6 +73,7 @@ void FrameQueue::next()
         return;
     }
     av_frame_unref(m_frames[size_t(m_readIndex)].frame);
+    av_frame_unref(m_frames[size_t(m_readIndex)].source);
     m_readIndex = (m_readIndex + 1) % int(m_frames.size());
     --m_size;
     m_changed.notify_all();

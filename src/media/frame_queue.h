@@ -15,6 +15,10 @@ struct DecodedFrame {
     double pts = 0;      // NAN when unknown
     double duration = 0; // expected display time
     int64_t position = -1;
+    // A picture's decoded source, kept to put it through the filters again, and the filter
+    // graph's version that made it.
+    AVFrame* source = nullptr;
+    uint64_t filterVersion = 0;
 };
 
 // Decoded frames between a decoder thread (writer) and the playback or sound thread

@@ -478,7 +478,7 @@ void PlaybackSession::videoDecodeLoop()
 {
     runAsWorkAhead("video decode");
     FramePtr decoded(av_frame_alloc());
-    FramePtr filtered(av_frame_alloc());
+    std::vector<FramePtr> filtered;
     const AVRational rate = av_guess_frame_rate(m_format.get(), m_video.stream, nullptr);
     // The last picture an exact seek left out: shown after all when the stream ends before
     // the time asked (a re-opening at the very end of a clip).
@@ -510,25 +510,30 @@ void PlaybackSession::videoDecodeLoop()
             continue;
         }
         av_frame_unref(leftOut.get());
+        // The filters time the picture by its pts (a turning angle, a filter that makes new
+        // pictures): the decoder's best guess, which is also the time the picture is shown at.
+        decoded->pts = decoded->best_effort_timestamp;
         av_frame_unref(lastSource.get());
         av_frame_ref(lastSource.get(), decoded.get());
         if (!m_filterGraph->prepare(decoded.get()))
             break;
         const int serial = m_video.packetSerial;
-        if (!m_filterGraph->add(decoded.get()))
-            continue;
         AVRational base{};
-        while (m_filterGraph->take(filtered.get(), base)) {
+        uint64_t version = 0;
+        filtered.clear();
+        if (!m_filterGraph->filter(decoded.get(), filtered, base, version))
+            continue;
+        for (FramePtr& picture : filtered) {
             DecodedFrame* slot = m_pictures->peekWritable();
-            if (!slot) {
-                av_frame_unref(filtered.get());
+            if (!slot)
                 return;
-            }
-            slot->pts = toSeconds(filtered->best_effort_timestamp, base);
+            slot->pts = toSeconds(picture->pts, base);
             slot->duration = rate.num && rate.den ? av_q2d({rate.den, rate.num}) : 0;
             slot->serial = serial;
             slot->position = -1;
-            av_frame_move_ref(slot->frame, filtered.get());
+            slot->filterVersion = version;
+            av_frame_move_ref(slot->frame, picture.get());
+            av_frame_ref(slot->source, lastSource.get());
             m_pictures->push();
         }
     }
@@ -774,6 +779,19 @@ void PlaybackSession::refreshVideo(double& remaining)
         }
         return;
     }
+    if (m_filtersChanged.exchange(false) && paused && m_firstPictureShown) {
+        // A paused picture shows the command's effect: itself through the changed filters,
+        // or, where they cannot take it again, the next picture.
+        DecodedFrame* shown = m_pictures->peekLast();
+        if (shown->filterVersion != m_filterGraph->version()) {
+            if (!refilter(*shown)) {
+                m_forceRefresh = true;
+            } else {
+                m_presenter.present(shown->frame, shown->pts);
+                return;
+            }
+        }
+    }
     for (;;) {
         if (m_pictures->remaining() == 0) {
             // Nothing new to show (a still, a held last picture): a refresh asked for shows
@@ -791,6 +809,8 @@ void PlaybackSession::refreshVideo(double& remaining)
             m_pictures->next();
             continue;
         }
+        if (frame->filterVersion != m_filterGraph->version())
+            refilter(*frame); // made before a command: shown with it
         const bool newPlace = last->serial != frame->serial; // an opening, a seek
         if (newPlace)
             m_frameTimer = MediaClock::now();
@@ -866,6 +886,20 @@ void PlaybackSession::refreshVideo(double& remaining)
         }
         return;
     }
+}
+
+bool PlaybackSession::refilter(DecodedFrame& picture)
+{
+    FramePtr filtered(av_frame_alloc());
+    const uint64_t version = m_filterGraph->version();
+    if (!picture.source->buf[0] ||
+        !m_filterGraph->refilter(picture.source, filtered.get(), picture.filterVersion)) {
+        picture.filterVersion = version; // shown as it is: not tried again
+        return false;
+    }
+    av_frame_unref(picture.frame);
+    av_frame_move_ref(picture.frame, filtered.get());
+    return true;
 }
 
 void PlaybackSession::playbackLoop()
@@ -973,7 +1007,10 @@ bool PlaybackSession::sendFilterCommand(const QString& target, const QString& co
         return false;
     if (!m_filterGraph->sendCommand(target, command, argument, flags))
         return false;
-    m_forceRefresh = m_paused.load(); // a paused picture shows the command's effect
+    // The playback thread puts the waiting pictures through the changed filters, or, paused,
+    // the picture on screen.
+    m_filtersChanged = true;
+    m_wake.notify_all();
     return true;
 }
 

@@ -160,6 +160,9 @@ private:
     double pictureDelay(double duration) const;
     // Whether `frame`, its time passed, is far enough behind to be dropped.
     bool mayDropLatePicture(const DecodedFrame& frame) const;
+    // Puts a picture through the filters as they are now, from its source, when they can take
+    // it again; whether it did.
+    bool refilter(DecodedFrame& picture);
     double frameDuration(const DecodedFrame& frame, const DecodedFrame& next) const;
     double masterClock() const;
     int masterSync() const;
@@ -251,6 +254,7 @@ private:
     std::atomic<bool> m_forceRefresh{false};
     // The surface changed or the hook has new marks: the last picture again when none is new.
     std::atomic<bool> m_redrawLast{false};
+    std::atomic<bool> m_filtersChanged{false}; // by a command
     // Opened held: no picture is shown until release() (under m_control).
     std::atomic<bool> m_held{false};
     // Following on: when its turn comes (MediaClock time, 0 before it is known), and whether

@@ -5,6 +5,10 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 VideoFilterGraph::VideoFilterGraph(AVRational timeBase, QString filters, bool deinterlace,
                                    std::function<void(const QString& line)> log)
     : m_timeBase(timeBase)
@@ -85,6 +89,25 @@ bool VideoFilterGraph::create(const AVFrame* frame, const QString& text, Built& 
     return true;
 }
 
+bool VideoFilterGraph::changesEachPictureAlone(const AVFilterGraph* graph)
+{
+    // The filters the channel's settings are made of, and others that keep nothing from one
+    // picture to the next and give one picture for each.
+    static constexpr std::array alone{
+        "buffer",  "buffersink",   "hue",          "eq",     "crop",       "perspective",
+        "boxblur", "colorbalance", "rotate",       "transpose", "scale",   "format",
+        "hflip",   "vflip",        "lutrgb",       "lutyuv", "lut",        "negate",
+        "pad",     "null",         "setsar",       "setdar", "colorchannelmixer", "curves",
+        "gblur",   "unsharp",      "drawbox"};
+    for (unsigned i = 0; i < graph->nb_filters; ++i) {
+        const char* name = graph->filters[i]->filter->name;
+        if (std::none_of(alone.begin(), alone.end(),
+                         [name](const char* known) { return std::strcmp(known, name) == 0; }))
+            return false;
+    }
+    return true;
+}
+
 bool VideoFilterGraph::build(const AVFrame* frame, QString& error)
 {
     std::lock_guard lock(m_mutex);
@@ -97,6 +120,8 @@ bool VideoFilterGraph::buildLocked(const AVFrame* frame, QString& error)
     if (!create(frame, description(m_filters, m_deinterlace), built, error))
         return false;
     m_built = std::move(built);
+    m_picturesAlone = changesEachPictureAlone(m_built.graph.get());
+    ++m_version;
     m_width = frame->width;
     m_height = frame->height;
     m_format = frame->format;
@@ -148,6 +173,7 @@ bool VideoFilterGraph::sendLocked(const Command& command)
         m_log(QStringLiteral("avfilter_graph_send_command() failed"));
         return false;
     }
+    ++m_version;
     m_log(QStringLiteral("Command reply: ret:%1 response:%2")
               .arg(result)
               .arg(QString::fromUtf8(response)));
@@ -182,17 +208,41 @@ bool VideoFilterGraph::prepare(const AVFrame* frame)
     return built || sameInput;
 }
 
-bool VideoFilterGraph::add(AVFrame* frame)
+bool VideoFilterGraph::filter(AVFrame* frame, std::vector<FramePtr>& out, AVRational& timeBase,
+                              uint64_t& version)
 {
+    // Under one lock, so that a picture put through again never meets this one in the graph.
     std::lock_guard lock(m_mutex);
-    return av_buffersrc_add_frame(m_built.source, frame) >= 0;
-}
-
-bool VideoFilterGraph::take(AVFrame* filtered, AVRational& timeBase)
-{
-    std::lock_guard lock(m_mutex);
-    if (av_buffersink_get_frame_flags(m_built.sink, filtered, 0) < 0)
+    if (av_buffersrc_add_frame(m_built.source, frame) < 0)
         return false;
     timeBase = av_buffersink_get_time_base(m_built.sink);
+    version = m_version;
+    for (;;) {
+        FramePtr filtered(av_frame_alloc());
+        if (av_buffersink_get_frame_flags(m_built.sink, filtered.get(), 0) < 0)
+            return true;
+        out.push_back(std::move(filtered));
+    }
+}
+
+uint64_t VideoFilterGraph::version() const
+{
+    return m_version;
+}
+
+bool VideoFilterGraph::refilter(const AVFrame* source, AVFrame* filtered, uint64_t& version)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_picturesAlone || m_changed || source->width != m_width ||
+        source->height != m_height || source->format != m_format)
+        return false;
+    // The source stays as it is: the graph gets a reference of its own, and the source's
+    // buffers are shared, so no filter writes into them.
+    if (av_buffersrc_add_frame_flags(m_built.source, const_cast<AVFrame*>(source),
+                                     AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+        return false;
+    if (av_buffersink_get_frame_flags(m_built.sink, filtered, 0) < 0)
+        return false;
+    version = m_version;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "media/ffmpeg_types.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,8 +14,15 @@
 // next picture without re-opening. Each filter instance is named after its filter, so that
 // commands can address it by that name.
 //
-// Threads: the video decoding thread builds it and puts pictures through it; the user-
-// interface thread sends commands, asks for a new text and checks texts. All under one lock.
+// A graph whose filters each change a picture on its own (no deinterlacing, no filter that
+// keeps pictures or counts them) can put a picture through again: the player does so for
+// pictures waiting to be shown when a command changed the graph after them, so a live change
+// shows on the next picture, not after those waiting. The graph's version counts its builds
+// and commands; each picture carries the version it was made with.
+//
+// Threads: the video decoding thread builds it and puts pictures through it; the playback
+// thread puts waiting pictures through again; the user-interface thread sends commands, asks
+// for a new text and checks texts. All under one lock.
 class VideoFilterGraph {
 public:
     VideoFilterGraph(AVRational timeBase, QString filters, bool deinterlace,
@@ -39,9 +47,17 @@ public:
     // Rebuilds the graph when `frame` or the text asks for it; false when there is no graph to
     // filter with.
     bool prepare(const AVFrame* frame);
-    bool add(AVFrame* frame);
-    // The next filtered picture and its time base; false when none is ready.
-    bool take(AVFrame* filtered, AVRational& timeBase);
+    // Puts `frame` through the graph: the pictures it gives are appended to `out`, all made
+    // with `version` and in `timeBase`; false when the graph refuses the picture.
+    bool filter(AVFrame* frame, std::vector<FramePtr>& out, AVRational& timeBase,
+                uint64_t& version);
+
+    // Playback thread. The graph's version now.
+    uint64_t version() const;
+    // Puts `source` (unchanged) through the graph again into `filtered`, made with `version`;
+    // false, with nothing done, when the graph cannot (see above) or was built for pictures
+    // of another size or format.
+    bool refilter(const AVFrame* source, AVFrame* filtered, uint64_t& version);
 
 private:
     struct Built {
@@ -57,6 +73,7 @@ private:
     bool create(const AVFrame* frame, const QString& text, Built& built, QString& error) const;
     bool buildLocked(const AVFrame* frame, QString& error);
     bool sendLocked(const Command& command);
+    static bool changesEachPictureAlone(const AVFilterGraph* graph);
 
     const AVRational m_timeBase;
     std::function<void(const QString& line)> m_log;
@@ -70,4 +87,6 @@ private:
     int m_decodingEndedSerial = -1;
     Built m_built;
     int m_width = 0, m_height = 0, m_format = -1;
+    bool m_picturesAlone = false; // the built graph's filters each change a picture alone
+    std::atomic<uint64_t> m_version{0}; // written under the lock, read without
 };

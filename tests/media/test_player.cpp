@@ -57,6 +57,39 @@ private:
     QList<std::chrono::steady_clock::time_point> m_times;
 };
 
+// Whether every one of sixteen points spread over `area` of `picture` is grey.
+bool allGrey(const QImage& picture, const QRect& area)
+{
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 1; x <= 4; ++x) {
+            const QColor c = picture.pixelColor(area.x() + area.width() * x / 5,
+                                                area.y() + area.height() * y / 5);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 2)
+                return false;
+        }
+    return true;
+}
+
+// A sink that notes for each picture whether it is grey.
+class GreySink : public RecordingSink {
+public:
+    void present(const QImage& picture, const QRect& target, const QColor& background) override
+    {
+        RecordingSink::present(picture, target, background);
+        QMutexLocker lock(&m_greyMutex);
+        m_grey.append(allGrey(picture, target));
+    }
+    QList<bool> grey() const
+    {
+        QMutexLocker lock(&m_greyMutex);
+        return m_grey;
+    }
+
+private:
+    mutable QMutex m_greyMutex;
+    QList<bool> m_grey;
+};
+
 // A sink that takes 15 ms to show each picture, as a large picture scaled on a busy machine,
 // and is held once for `hold` after showing picture `heldAt`, as by a busy moment. It notes
 // each picture's number and how far the picture clock was from the sound when it came.
@@ -371,23 +404,21 @@ private slots:
         player.setVideoFilters("hue=s=1,crop=160:120:0:0");
         QVERIFY(player.Open(media("clip_h264.mp4"), &sink, true));
         QTRY_COMPARE(player.CurrentFrame().size(), QSize(160, 120));
+        const int64_t pausedAt = player.CurrentPTS();
         QVERIFY(player.SendVideoFilterCommand("hue", "s", "0"));
         QVERIFY(probe.logged("Sending filter command target:hue cmd:s arg:0 flags:0"));
         QVERIFY(!player.SendVideoFilterCommand("eq", "contrast", "2"));
         QVERIFY(probe.logged("avfilter_graph_send_command() failed"));
-        // Pictures filtered after the command are grey; those already decoded (the picture
-        // queue holds three) are not.
+        // Paused, the picture on screen itself turns grey: shown again, not stepped past.
         const auto grey = [&] {
             const QImage frame = player.CurrentFrame();
-            const QColor colour = frame.pixelColor(80, 60);
-            return frame.width() == 160 && colour.red() == colour.green() &&
-                   colour.green() == colour.blue();
+            return frame.width() == 160 && allGrey(frame, frame.rect());
         };
-        for (int step = 0; step < 6 && !grey(); ++step) {
-            const int shown = sink.count();
-            player.StepToNextFrame();
-            QTRY_VERIFY(sink.count() > shown);
-        }
+        QTRY_VERIFY(grey());
+        QCOMPARE(player.CurrentPTS(), pausedAt);
+        const int shown = sink.count();
+        player.StepToNextFrame();
+        QTRY_COMPARE(sink.count(), shown + 1);
         QVERIFY(grey());
 
         // A filter text FFmpeg refuses fails the opening.
@@ -399,6 +430,40 @@ private slots:
         QCOMPARE(player.LastError(),
                  QStringLiteral("Failed to open file '%1' or configure filtergraph")
                      .arg(media("clip_h264.mp4")));
+    }
+
+    void aLiveCommandReachesTheNextPicture_data()
+    {
+        QTest::addColumn<QString>("filters");
+        QTest::addColumn<bool>("nextPicture");
+        QTest::newRow("colour alone") << "hue=s=1" << true;
+        QTest::newRow("colour, crop, turn and flip") << "hue=s=1,crop=120:90:20:15,rotate=0.1,hflip"
+                                                     << true;
+        // Filters that keep pictures between them cannot take a picture again: the pictures
+        // waiting show as they were made, then the changed ones come.
+        QTest::newRow("deinterlaced") << "yadif,hue=s=1" << false;
+        QTest::newRow("pictures mixed") << "hue=s=1,tmix=frames=2" << false;
+    }
+
+    // A colour change while a clip plays shows on the next picture shown, not after the
+    // pictures already made: the waiting ones go through the changed filters again.
+    void aLiveCommandReachesTheNextPicture()
+    {
+        QFETCH(QString, filters);
+        QFETCH(bool, nextPicture);
+        GreySink sink;
+        TFFPlayer player;
+        player.setVideoFilters(filters);
+        QVERIFY(player.Open(media("clip_6s.mp4"), &sink, false));
+        QTRY_VERIFY(player.CurrentPTS() > 300000);
+        QVERIFY(player.SendVideoFilterCommand("hue", "s", "0"));
+        // The picture being shown as the command came may be the old one.
+        const int sent = sink.count() + 1;
+        QTRY_VERIFY(sink.count() > sent + 4);
+        const QList<bool> grey = sink.grey().mid(sent);
+        QVERIFY(!grey.contains(false) || !nextPicture);
+        QVERIFY(grey.last());
+        QVERIFY(!sink.grey().first());
     }
 
     // New filters on a playing clip take over from its next picture, without a re-opening;
