@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The channel picture's filters while Player A and Player B play 1080p30 H.264 on the full-HD
-# stage, under a compositor (COMPOSITOR=0: without): a live saturation change → the picture
-# painted, "APPLY" → the new filters' first picture painted and its position, and SECONDS
-# (default 60) of perspective masks against as long without them. Give one of live, apply,
-# mask to run only that part.
+# stage, under a compositor (COMPOSITOR=0: without): a live saturation or rotation speed
+# change → the changed picture painted, "APPLY" → the new filters' first picture painted and
+# its position, and SECONDS (default 60) of perspective masks against as long without them.
+# Give one of live, apply, mask to run only that part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${2:-60}

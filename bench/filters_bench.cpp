@@ -1,6 +1,7 @@
 // The channel picture's filters on the real console while both channels play 1080p H.264:
 //   live   a saturation bar move (grey, then colour again) → the changed picture painted on
 //          the layer's surface, no re-opening (median and 95th percentile over 100 moves);
+//          then the same for the rotation speed (turning, then upright again, 60 moves);
 //   apply  a filter script "APPLY" on the playing clip → the first picture of the new filters
 //          painted, and how far the clip then stands from where it would had it played on;
 //   mask   perspective on with corners pulled in: SECONDS without the picture hook's masks,
@@ -38,18 +39,14 @@ bool grey(QColor c)
     return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) < 12;
 }
 
-// Waits (at most 3 s) until the surface's latest picture satisfies `shows` and has then been
-// painted; the milliseconds since `from`, or -1.
+// Waits (at most 3 s) until the picture painted on the surface satisfies `shows`; the
+// milliseconds since `from`, or -1.
 double untilPainted(VideoSurface* surface, const std::function<bool(const QImage&)>& shows,
                     Clock::time_point from)
 {
     while (msBetween(from, Clock::now()) < 3000) {
-        if (shows(surface->picture())) {
-            const qint64 painted = surface->paintedCount();
-            while (surface->paintedCount() == painted && msBetween(from, Clock::now()) < 3000)
-                pause(1);
+        if (shows(surface->paintedPicture()))
             return msBetween(from, Clock::now());
-        }
         pause(1);
     }
     return -1;
@@ -76,6 +73,60 @@ void benchLive(MainWindow* main, VideoSurface* surface)
         pause(150);
     }
     report("saturation bar → changed picture painted", ms);
+    std::printf("moves whose picture never came: %d; re-opened: %s\n", missed,
+                player->VideoFilters() == graph ? "no" : "yes");
+}
+
+// The corners of a 16:9 picture (but the top left, where the test picture has its dark
+// clock): black when it is turned (the rotation fills with black), coloured when upright.
+bool corners(const QImage& picture, bool black)
+{
+    if (picture.isNull())
+        return false;
+    const int w = picture.width(), h = picture.height();
+    for (const QPoint at : {QPoint(w / 100, h * 99 / 100), QPoint(w * 99 / 100, h / 100),
+                            QPoint(w * 99 / 100, h * 99 / 100)}) {
+        const QColor c = picture.pixelColor(at);
+        const int brightest = std::max({c.red(), c.green(), c.blue()});
+        if (black ? brightest > 24 : brightest < 100)
+            return false;
+    }
+    return true;
+}
+
+void benchRotation(MainWindow* main, VideoSurface* surface)
+{
+    TFFPlayer* player = main->channels().ThePlayer(1);
+    auto* speed = main->findChild<QSpinBox*>("rotateValue");
+    main->findChild<QPushButton*>("btnRotation")->click();
+    pause(1000);
+    const QString graph = player->VideoFilters();
+    QList<double> ms;
+    int missed = 0;
+    for (int move = 0; move < 60; ++move) {
+        const bool turn = move % 2 == 0;
+        // The angle is speed × π × the picture's time: a speed that turns the picture well
+        // away from where a corner meets a corner (0, 58.7, 90, 121.3, 180 ° …) for a while.
+        int degrees = 0;
+        if (turn) {
+            const double t = player->CurrentPTS() / 1e6 + 0.08;
+            double best = 1;
+            for (int d = 1; d <= 18; ++d) {
+                const double quarter = std::fmod(d * M_PI * M_PI / 180 * t, M_PI / 2);
+                if (std::abs(quarter - M_PI / 4) < best) {
+                    best = std::abs(quarter - M_PI / 4);
+                    degrees = d;
+                }
+            }
+        }
+        const Clock::time_point start = Clock::now();
+        speed->setValue(degrees);
+        const double took = untilPainted(
+            surface, [turn](const QImage& p) { return corners(p, turn); }, start);
+        took < 0 ? void(++missed) : ms.append(took);
+        pause(150);
+    }
+    report("rotation speed → turned or upright picture painted", ms);
     std::printf("moves whose picture never came: %d; re-opened: %s\n", missed,
                 player->VideoFilters() == graph ? "no" : "yes");
 }
@@ -151,9 +202,10 @@ int main(int argc, char* argv[])
     benchButton(main, "btnLayerA")->click(); // the filter panel shows Player A
     pause(1500);
     auto* surface = static_cast<OutputWindow*>(console->window("playout"))->surface();
-    if (run->mode == "live")
+    if (run->mode == "live") {
         benchLive(main, surface);
-    else if (run->mode == "apply")
+        benchRotation(main, surface);
+    } else if (run->mode == "apply")
         benchApply(main, surface);
     else
         benchMask(main, run->seconds);

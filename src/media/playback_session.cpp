@@ -810,7 +810,7 @@ void PlaybackSession::refreshVideo(double& remaining)
             continue;
         }
         if (frame->filterVersion != m_filterGraph->version())
-            refilter(*frame); // made before a command: shown with it
+            refilter(*frame);                                // made before a command: shown with it
         const bool newPlace = last->serial != frame->serial; // an opening, a seek
         if (newPlace)
             m_frameTimer = MediaClock::now();

@@ -5,10 +5,6 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
 VideoFilterGraph::VideoFilterGraph(AVRational timeBase, QString filters, bool deinterlace,
                                    std::function<void(const QString& line)> log)
     : m_timeBase(timeBase)
@@ -93,18 +89,13 @@ bool VideoFilterGraph::changesEachPictureAlone(const AVFilterGraph* graph)
 {
     // The filters the channel's settings are made of, and others that keep nothing from one
     // picture to the next and give one picture for each.
-    static constexpr std::array alone{
-        "buffer",  "buffersink",   "hue",          "eq",     "crop",       "perspective",
-        "boxblur", "colorbalance", "rotate",       "transpose", "scale",   "format",
-        "hflip",   "vflip",        "lutrgb",       "lutyuv", "lut",        "negate",
-        "pad",     "null",         "setsar",       "setdar", "colorchannelmixer", "curves",
-        "gblur",   "unsharp",      "drawbox"};
-    for (unsigned i = 0; i < graph->nb_filters; ++i) {
-        const char* name = graph->filters[i]->filter->name;
-        if (std::none_of(alone.begin(), alone.end(),
-                         [name](const char* known) { return std::strcmp(known, name) == 0; }))
+    static const QByteArray alone =
+        " buffer buffersink hue eq crop perspective boxblur colorbalance rotate transpose scale"
+        " format hflip vflip lutrgb lutyuv lut negate pad null setsar setdar colorchannelmixer"
+        " curves gblur unsharp drawbox ";
+    for (unsigned i = 0; i < graph->nb_filters; ++i)
+        if (!alone.contains(' ' + QByteArray(graph->filters[i]->filter->name) + ' '))
             return false;
-    }
     return true;
 }
 
@@ -233,8 +224,8 @@ uint64_t VideoFilterGraph::version() const
 bool VideoFilterGraph::refilter(const AVFrame* source, AVFrame* filtered, uint64_t& version)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_picturesAlone || m_changed || source->width != m_width ||
-        source->height != m_height || source->format != m_format)
+    if (!m_picturesAlone || m_changed || source->width != m_width || source->height != m_height ||
+        source->format != m_format)
         return false;
     // The source stays as it is: the graph gets a reference of its own, and the source's
     // buffers are shared, so no filter writes into them.

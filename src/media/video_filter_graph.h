@@ -87,6 +87,6 @@ private:
     int m_decodingEndedSerial = -1;
     Built m_built;
     int m_width = 0, m_height = 0, m_format = -1;
-    bool m_picturesAlone = false; // the built graph's filters each change a picture alone
+    bool m_picturesAlone = false;       // the built graph's filters each change a picture alone
     std::atomic<uint64_t> m_version{0}; // written under the lock, read without
 };

@@ -61,6 +61,12 @@ QImage VideoSurface::picture() const
     return m_picture;
 }
 
+QImage VideoSurface::paintedPicture() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_paintedPicture;
+}
+
 void VideoSurface::scheduleRepaint()
 {
     QMutexLocker lock(&m_mutex);
@@ -93,6 +99,7 @@ void VideoSurface::paintEvent(QPaintEvent*)
         painter.drawImage(m_target.topLeft(), m_picture);
         ++m_painted;
     }
+    m_paintedPicture = m_picture;
     m_unpainted = false;
     m_paintsCome = true;
     m_paintDone.wakeAll();

@@ -25,6 +25,8 @@ public:
     bool showsPicture() const;
     // The latest picture presented, null when none (for benchmarks and tests).
     QImage picture() const;
+    // The picture painted last, null when none (for benchmarks and tests).
+    QImage paintedPicture() const;
     // How many pictures were presented and painted (for benchmarks and tests).
     qint64 presentedCount() const;
     qint64 paintedCount() const;
@@ -48,6 +50,7 @@ private:
     mutable QMutex m_mutex; // guards everything below
     QWaitCondition m_paintDone;
     QImage m_picture;
+    QImage m_paintedPicture;
     QRect m_target;
     QColor m_background = Qt::black;
     QSize m_size;

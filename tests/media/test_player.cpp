@@ -64,7 +64,9 @@ bool allGrey(const QImage& picture, const QRect& area)
         for (int x = 1; x <= 4; ++x) {
             const QColor c = picture.pixelColor(area.x() + area.width() * x / 5,
                                                 area.y() + area.height() * y / 5);
-            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 2)
+            if (std::max({c.red(), c.green(), c.blue()}) -
+                    std::min({c.red(), c.green(), c.blue()}) >
+                2)
                 return false;
         }
     return true;
@@ -404,6 +406,7 @@ private slots:
         player.setVideoFilters("hue=s=1,crop=160:120:0:0");
         QVERIFY(player.Open(media("clip_h264.mp4"), &sink, true));
         QTRY_COMPARE(player.CurrentFrame().size(), QSize(160, 120));
+        QTRY_VERIFY(player.CurrentPTS() >= 0); // reported just after the picture is shown
         const int64_t pausedAt = player.CurrentPTS();
         QVERIFY(player.SendVideoFilterCommand("hue", "s", "0"));
         QVERIFY(probe.logged("Sending filter command target:hue cmd:s arg:0 flags:0"));
@@ -437,8 +440,8 @@ private slots:
         QTest::addColumn<QString>("filters");
         QTest::addColumn<bool>("nextPicture");
         QTest::newRow("colour alone") << "hue=s=1" << true;
-        QTest::newRow("colour, crop, turn and flip") << "hue=s=1,crop=120:90:20:15,rotate=0.1,hflip"
-                                                     << true;
+        QTest::newRow("colour, crop, turn and flip")
+            << "hue=s=1,crop=120:90:20:15,rotate=0.1,hflip" << true;
         // Filters that keep pictures between them cannot take a picture again: the pictures
         // waiting show as they were made, then the changed ones come.
         QTest::newRow("deinterlaced") << "yadif,hue=s=1" << false;
