@@ -110,9 +110,18 @@ int main(int argc, char* argv[])
 
     const double cpuStart = cpuSeconds();
     const QMap<int, ThreadCpu> threadsAtStart = threadCpu();
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    double cpu = 0;
+    QMap<int, ThreadCpu> threadsAtEnd;
+    // At the end both players pause, and the event loop runs on until the windows have painted
+    // what was presented (quitting at once would leave the last pictures unpainted).
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        cpu = cpuSeconds() - cpuStart;
+        threadsAtEnd = threadCpu();
+        for (Channel& channel : channels)
+            channel.player.Pause();
+        QTimer::singleShot(300, &app, &QCoreApplication::quit);
+    });
     app.exec();
-    const double cpu = cpuSeconds() - cpuStart;
 
     std::printf("quillon: media %d s, CPU %.2f s, %.3f CPU s per media s\n", seconds, cpu,
                 cpu / seconds);
@@ -120,7 +129,7 @@ int main(int argc, char* argv[])
     // pictures (FFmpeg's decoding threads are named "opening", after the thread that opened
     // the decoder), "playback" scales and presents them, the main thread paints, "sound
     // decode" and SDL's threads make the sound, "read" reads the files.
-    const QMap<QString, double> byThread = cpuByThreadName(threadsAtStart, threadCpu());
+    const QMap<QString, double> byThread = cpuByThreadName(threadsAtStart, threadsAtEnd);
     QStringList shares;
     for (auto it = byThread.cbegin(); it != byThread.cend(); ++it)
         if (it.value() >= 0.005 * seconds)
