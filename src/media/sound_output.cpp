@@ -41,7 +41,10 @@ bool SoundOutput::open(int sampleRate, int channels, QString& error)
     wanted.freq = sampleRate > 0 ? sampleRate : 48000;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = Uint8(channels);
-    wanted.samples = 1024;
+    // 43 ms at 48 kHz, which the sound server keeps buffered. With 1024 samples (21 ms) the
+    // sound broke off whenever a busy two-core machine stalled for about that long; pausing
+    // and the volume still answer within about 43 ms.
+    wanted.samples = 2048;
     wanted.callback = &SoundOutput::callback;
     wanted.userdata = this;
     m_device =

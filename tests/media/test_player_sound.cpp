@@ -141,12 +141,24 @@ private slots:
             player.setSyncType(stExternal);
             player.setPlaybackSpeed(0.5);
         });
-        int count = 0;
-        nonZero(played.samples, &count);
         QVERIFY2(played.samples.size() > 2 * 48000 * 18 / 10,
                  qPrintable(QString::number(played.samples.size())));
-        QVERIFY2(count > played.samples.size() * 9 / 10,
-                 qPrintable(QStringLiteral("%1 of %2").arg(count).arg(played.samples.size())));
+        // From its first sound to its last, no silence longer than a few samples lies in the
+        // tone (a sine crosses zero, it does not rest there); before and after it the device
+        // plays silence.
+        const QList<int16_t>& samples = played.samples;
+        const auto sounding = [](int16_t sample) { return sample != 0; };
+        const qsizetype first =
+            std::find_if(samples.cbegin(), samples.cend(), sounding) - samples.cbegin();
+        const qsizetype last =
+            samples.crend() - std::find_if(samples.crbegin(), samples.crend(), sounding) - 1;
+        QVERIFY(last - first > 2 * 48000 * 3 / 2);
+        qsizetype longestSilence = 0;
+        for (qsizetype i = first, silence = 0; i <= last; ++i) {
+            silence = samples.at(i) == 0 ? silence + 1 : 0;
+            longestSilence = std::max(longestSilence, silence);
+        }
+        QVERIFY2(longestSilence <= 8, qPrintable(QString::number(longestSilence)));
     }
 
     // Two halves of one tone, the second following on at the end of the first: the played
