@@ -784,12 +784,11 @@ void PlaybackSession::refreshVideo(double& remaining)
         // or, where they cannot take it again, the next picture.
         DecodedFrame* shown = m_pictures->peekLast();
         if (shown->filterVersion != m_filterGraph->version()) {
-            if (!refilter(*shown)) {
-                m_forceRefresh = true;
-            } else {
+            if (refilter(*shown)) {
                 m_presenter.present(shown->frame, shown->pts);
                 return;
             }
+            m_forceRefresh = true;
         }
     }
     for (;;) {
@@ -809,8 +808,9 @@ void PlaybackSession::refreshVideo(double& remaining)
             m_pictures->next();
             continue;
         }
+        // Made before a command: shown with it.
         if (frame->filterVersion != m_filterGraph->version())
-            refilter(*frame);                                // made before a command: shown with it
+            refilter(*frame);
         const bool newPlace = last->serial != frame->serial; // an opening, a seek
         if (newPlace)
             m_frameTimer = MediaClock::now();

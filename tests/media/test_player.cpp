@@ -464,7 +464,8 @@ private slots:
         const int sent = sink.count() + 1;
         QTRY_VERIFY(sink.count() > sent + 4);
         const QList<bool> grey = sink.grey().mid(sent);
-        QVERIFY(!grey.contains(false) || !nextPicture);
+        if (nextPicture)
+            QVERIFY(!grey.contains(false));
         QVERIFY(grey.last());
         QVERIFY(!sink.grey().first());
     }
