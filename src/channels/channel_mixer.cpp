@@ -111,10 +111,11 @@ void ChannelMixer::setOpacity(int channel, int opacity)
 }
 
 namespace {
-// The desktop area where a window shows: its mask, or its whole rectangle.
-QRegion visibleArea(const QWidget* window)
+// The desktop area where a window shows: its stage mask, or its whole rectangle.
+QRegion visibleArea(const OutputWindow* window)
 {
-    const QRegion area = window->mask().isEmpty() ? QRegion(window->rect()) : window->mask();
+    const QRegion area =
+        window->stageMask().isEmpty() ? QRegion(window->rect()) : window->stageMask();
     return area.translated(window->geometry().topLeft());
 }
 } // namespace
@@ -125,7 +126,7 @@ int ChannelMixer::lowerWindowOpacity() const
     const OutputWindow* lower = m_channels[0].window;
     const OutputWindow* upper = m_channels[1].window;
     const int upperOpacity = m_opacity[1];
-    if (!(dissolving(1) || dissolving(2)) || !upper || !upper->isVisible() || upperOpacity >= 255 ||
+    if (!(dissolving(1) || dissolving(2)) || !upper || !upper->isSeen() || upperOpacity >= 255 ||
         !(visibleArea(lower) - visibleArea(upper)).isEmpty())
         return own;
     // B over A shows B × b + A × (1 − b) × a': for A to count as `own`, a' = own ÷ (1 − b).

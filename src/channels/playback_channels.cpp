@@ -195,7 +195,7 @@ void PlaybackChannels::holdPicture(int channel, bool holds)
         return;
     window->setHoldsPicture(holds);
     // Layer B lies above layer A, also when A's window appears after B's.
-    if (channel == 1 && m_windows[1] && m_windows[1]->isVisible())
+    if (channel == 1 && m_windows[1] && m_windows[1]->isSeen())
         m_windows[1]->raise();
 }
 

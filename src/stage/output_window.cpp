@@ -84,7 +84,11 @@ void OutputWindow::setPicture(const QImage& picture)
 
 void OutputWindow::applyMask(int shape, int sides)
 {
-    setMask(maskRegion(size(), shape, sides));
+    m_stageMask = maskRegion(size(), shape, sides);
+    if (m_stageMask == QRegion(rect()))
+        m_stageMask = QRegion(); // the whole window: not cut at all
+    if (!m_cut)
+        setMask(m_stageMask);
     update();
 }
 
@@ -108,8 +112,28 @@ void OutputWindow::setShowsLiveInput(int input, bool shows)
 
 void OutputWindow::updateVisibility()
 {
-    setVisible(m_onStage && (m_role == Role::Background || m_holdsPicture || m_holdsPattern ||
-                             m_liveInputs != 0));
+    if (m_role == Role::Background || !m_onStage) {
+        setVisible(m_onStage);
+        return;
+    }
+    const bool wasSeen = isSeen();
+    const bool empty = !(m_holdsPicture || m_holdsPattern || m_liveInputs != 0);
+    if (empty == m_cut && isVisible())
+        return;
+    m_cut = empty;
+    if (empty) {
+        // Taken off the screen first: a compositor may go on showing a window on the screen
+        // that is cut afterwards. Put back cut to nothing, it is ready for what comes next.
+        static const QRegion nothing(-2, -2, 1, 1); // outside the window
+        hide();
+        setMask(nothing);
+    } else {
+        setMask(m_stageMask);
+    }
+    show();
+    // Seen again: in front, as a window just put on the screen would be.
+    if (isSeen() && !wasSeen)
+        raise();
 }
 
 void OutputWindow::paintEvent(QPaintEvent*)

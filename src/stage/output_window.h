@@ -31,12 +31,18 @@ public:
     bool showsPattern() const;
     // Restricts the visible area to a mask shape (see stage_mask.h).
     void applyMask(int shape, int sides);
+    // The area the stage's mask leaves (empty: the whole window).
+    QRegion stageMask() const { return m_stageMask; }
 
     // Whether the stage and the mix want the window shown. A layer that holds no picture
-    // stays hidden all the same, so that an empty channel never hides the layer beneath it;
+    // is not seen all the same, so that an empty channel never hides the layer beneath it;
     // it appears when something is loaded or drawn into it. The background shows as asked.
+    // An empty layer on stage stays on the screen cut to nothing, so that what comes into it
+    // shows without waiting for the window system to put a new window on the screen.
     void setOnStage(bool shown);
     bool onStage() const { return m_onStage; }
+    // Whether the audience sees the window: on stage and, for a layer, something in it.
+    bool isSeen() const { return isVisible() && !m_cut; }
     // Something is loaded into the layer: a clip.
     void setHoldsPicture(bool holds);
     bool holdsPicture() const { return m_holdsPicture; }
@@ -55,6 +61,8 @@ private:
     bool m_holdsPicture = false;
     bool m_holdsPattern = false;
     int m_liveInputs = 0; // a bit per live input routed here
+    bool m_cut = false; // on the screen, cut to nothing by its mask
+    QRegion m_stageMask;
     qint64 m_patternKey = 0;
     QColor m_colour = Qt::black;
     QImage m_picture;

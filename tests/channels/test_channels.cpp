@@ -674,7 +674,7 @@ private slots:
         show.load(1, clips[1], true);
         QTRY_COMPARE_WITH_TIMEOUT(show.label("pausedA"), QString("STOPPED"), 5000);
         QVERIFY(show.player(1)->FileName().isEmpty());
-        QVERIFY(show.layer(1)->isVisible());
+        QVERIFY(show.layer(1)->isSeen());
         QCOMPARE(show.layer(1)->colour(), QColor(Qt::black));
         // "PLAY" then starts nothing, and says why.
         show.click("btnLayerA");
@@ -684,7 +684,7 @@ private slots:
         QCOMPARE(show.label("pausedA"), QString("STOPPED"));
         // "STOP" empties the channel: its layer no longer hides what lies beneath.
         show.click("btnStopA");
-        QVERIFY(!show.layer(1)->isVisible());
+        QVERIFY(!show.layer(1)->isSeen());
         QVERIFY(show.layer(1)->onStage());
         show.main->statusBar()->clearMessage();
         show.click("btnResume");
@@ -733,10 +733,10 @@ private slots:
         if (status == "STOP") {
             QTRY_COMPARE(show.player(1)->PlayState(), psEnd);
             QVERIFY(!show.player(1)->CurrentFrame().isNull());
-            QVERIFY(show.layer(1)->isVisible());
+            QVERIFY(show.layer(1)->isSeen());
         } else if (status == "BLACK") {
             QTRY_COMPARE(show.label("pausedA"), QString("STOPPED"));
-            QVERIFY(show.layer(1)->isVisible());
+            QVERIFY(show.layer(1)->isSeen());
             QCOMPARE(show.layer(1)->colour(), QColor(Qt::black));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(show.main->state().codiceA, clips[1], 5000);

@@ -122,7 +122,7 @@ private slots:
         QVERIFY(show.receivesNothing(1));
         show.click("t_live");
         QVERIFY(show.receives(1));
-        QVERIFY(a->isVisible());
+        QVERIFY(a->isSeen());
         QVERIFY(showsCamera(show.surface(1)->picture()));
         QCOMPARE(show.surface(1)->picture().size(), a->size()); // stretched over the layer
         QVERIFY(show.child<QLabel>("imgCA")->pixmap().isNull());
@@ -133,9 +133,9 @@ private slots:
 
         show.click("btnLive3"); // to "B": A shows its stage colour, B the camera
         QVERIFY(!show.surface(1)->showsPicture());
-        QVERIFY(!a->isVisible()); // an empty layer hides nothing beneath it
+        QVERIFY(!a->isSeen()); // an empty layer hides nothing beneath it
         QVERIFY(show.receives(2));
-        QVERIFY(b->isVisible());
+        QVERIFY(b->isSeen());
         QVERIFY(showsCamera(show.surface(2)->picture()));
         QVERIFY(show.receivesNothing(1));
 

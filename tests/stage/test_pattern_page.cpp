@@ -30,14 +30,14 @@ private slots:
         Show show;
         show.stageActive();
         OutputWindow* b = show.layer(2);
-        QVERIFY(!b->isVisible()); // nothing in it yet
+        QVERIFY(!b->isSeen()); // nothing in it yet
         show.click("btnLayerB");
         show.click("btnBars");
         const QImage bars = shown(show, 2);
         QCOMPARE(bars.size(), b->size());
         QVERIFY(isWhite(bars.pixelColor(0, bars.height() / 2)));
         QCOMPARE(bars.pixelColor(bars.width() - 1, 0), QColor(Qt::black));
-        QVERIFY(b->isVisible());
+        QVERIFY(b->isSeen());
         QVERIFY(shown(show, 1).isNull()); // Player A's layer untouched
         QCOMPARE(show.main->state().selectedChannel, 2);
 
@@ -49,7 +49,7 @@ private slots:
 
         show.click("btnPatternOff");
         QVERIFY(shown(show, 2).isNull());
-        QVERIFY(!b->isVisible()); // an empty layer hides nothing beneath it
+        QVERIFY(!b->isSeen()); // an empty layer hides nothing beneath it
     }
 
     void aLayerLeftOutOfTheStageSaysWhyThePatternDoesNotShow()
@@ -59,11 +59,11 @@ private slots:
         show.stageActive();
         show.click("btnLayerA");
         show.click("btnBars");
-        QVERIFY(show.layer(1)->isVisible());
+        QVERIFY(show.layer(1)->isSeen());
         QCOMPARE(show.main->statusBar()->currentMessage(), QString());
         show.click("btnLayerB");
         show.click("btnBars");
-        QVERIFY(!show.layer(2)->isVisible());
+        QVERIFY(!show.layer(2)->isSeen());
         QCOMPARE(show.main->statusBar()->currentMessage(),
                  QString("Layer B is not on the stage: the pattern shows when a stage with the "
                          "layer is taken."));
@@ -105,7 +105,7 @@ private slots:
         show.load(1, clip);
         QVERIFY(show.child<QPushButton>("btnPatternOff")->isChecked());
         QTRY_VERIFY(!shown(show, 1).isNull() && !show.layer(1)->showsPattern());
-        QVERIFY(show.layer(1)->isVisible());
+        QVERIFY(show.layer(1)->isSeen());
     }
 
     void theGridStepsWithinItsRange()
@@ -187,7 +187,7 @@ private slots:
         show.click("btnLayerA");
         show.click("btnBars");
         OutputWindow* a = show.layer(1);
-        QVERIFY(a->isVisible());
+        QVERIFY(a->isSeen());
         struct HideWatch : QObject {
             bool hidden = false;
             bool eventFilter(QObject*, QEvent* event) override

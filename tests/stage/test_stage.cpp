@@ -89,13 +89,19 @@ private slots:
         QCOMPARE(b->colour(), QColor(0, 0, 255));
         QVERIFY(background->isVisible() && a->onStage() && b->onStage());
         // An empty channel hides nothing: its layer shows once it holds a picture.
-        QVERIFY(!a->isVisible() && !b->isVisible());
+        // They are on the screen already, cut to nothing, ready to show without delay.
+        QVERIFY(!a->isSeen() && !b->isSeen());
+        QVERIFY(a->isVisible() && b->isVisible());
         a->setHoldsPicture(true);
-        QVERIFY(a->isVisible() && !b->isVisible());
+        QVERIFY(a->isSeen() && !b->isSeen());
         b->setHoldsPicture(true);
-        QVERIFY(b->isVisible());
+        QVERIFY(b->isSeen());
         QVERIFY(!a->mask().contains(QPoint(1, 1))); // circular
         QVERIFY(a->mask().contains(QPoint(200, 150)));
+        QCOMPARE(b->mask(), QRegion(polygonMask({320, 180}, 5), Qt::WindingFill));
+        b->setHoldsPicture(false); // empty again: the mask is kept for the next picture
+        QVERIFY(!b->isSeen() && !b->mask().contains(QPoint(160, 90)));
+        b->setHoldsPicture(true);
         QCOMPARE(b->mask(), QRegion(polygonMask({320, 180}, 5), Qt::WindingFill));
 
         active->click(); // released: the windows go, the name stays
@@ -270,7 +276,7 @@ private slots:
         QVERIFY(!stages.window("playout0")->isVisible());
         QCOMPARE(b->geometry(), a->geometry());
         QCOMPARE(b->colour(), a->colour());
-        QCOMPARE(b->mask(), a->mask());
+        QCOMPARE(b->stageMask(), a->stageMask());
     }
 };
 
