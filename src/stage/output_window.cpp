@@ -94,6 +94,14 @@ void OutputWindow::applyMask(int shape, int sides)
 
 void OutputWindow::setOnStage(bool shown)
 {
+    // An empty layer coming on the stage goes on the screen cut to nothing, ready for what
+    // comes into it. Only a window not on the screen is cut: a compositor may go on showing
+    // a window on the screen whose shape changes to nothing.
+    if (shown && !m_onStage && m_role != Role::Background && !holdsSomething() && !isVisible()) {
+        static const QRegion nothing(-2, -2, 1, 1); // outside the window
+        setMask(nothing);
+        m_cut = true;
+    }
     m_onStage = shown;
     updateVisibility();
 }
@@ -110,29 +118,21 @@ void OutputWindow::setShowsLiveInput(int input, bool shows)
     updateVisibility();
 }
 
+bool OutputWindow::holdsSomething() const
+{
+    return m_holdsPicture || m_holdsPattern || m_liveInputs != 0;
+}
+
 void OutputWindow::updateVisibility()
 {
-    if (m_role == Role::Background || !m_onStage) {
-        setVisible(m_onStage);
-        return;
-    }
     const bool wasSeen = isSeen();
-    const bool empty = !(m_holdsPicture || m_holdsPattern || m_liveInputs != 0);
-    if (empty == m_cut && isVisible())
-        return;
-    m_cut = empty;
-    if (empty) {
-        // Taken off the screen first: a compositor may go on showing a window on the screen
-        // that is cut afterwards. Put back cut to nothing, it is ready for what comes next.
-        static const QRegion nothing(-2, -2, 1, 1); // outside the window
-        hide();
-        setMask(nothing);
-    } else {
+    if (m_cut && holdsSomething()) {
         setMask(m_stageMask);
+        m_cut = false;
     }
-    show();
-    // Seen again: in front, as a window just put on the screen would be.
-    if (isSeen() && !wasSeen)
+    setVisible(m_onStage && (m_role == Role::Background || holdsSomething() || m_cut));
+    // A layer seen now comes in front, as a window just put on the screen would.
+    if (m_role != Role::Background && isSeen() && !wasSeen)
         raise();
 }
 

@@ -37,8 +37,9 @@ public:
     // Whether the stage and the mix want the window shown. A layer that holds no picture
     // is not seen all the same, so that an empty channel never hides the layer beneath it;
     // it appears when something is loaded or drawn into it. The background shows as asked.
-    // An empty layer on stage stays on the screen cut to nothing, so that what comes into it
-    // shows without waiting for the window system to put a new window on the screen.
+    // An empty layer coming on the stage is put on the screen cut to nothing, so that the
+    // first thing that comes into it shows without waiting for the window system to put a
+    // new window on the screen.
     void setOnStage(bool shown);
     bool onStage() const { return m_onStage; }
     // Whether the audience sees the window: on stage and, for a layer, something in it.
@@ -54,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool holdsSomething() const;
     void updateVisibility();
 
     Role m_role;
@@ -61,7 +63,7 @@ private:
     bool m_holdsPicture = false;
     bool m_holdsPattern = false;
     int m_liveInputs = 0; // a bit per live input routed here
-    bool m_cut = false; // on the screen, cut to nothing by its mask
+    bool m_cut = false; // cut to nothing by its mask until something comes into it
     QRegion m_stageMask;
     qint64 m_patternKey = 0;
     QColor m_colour = Qt::black;

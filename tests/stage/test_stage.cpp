@@ -99,8 +99,8 @@ private slots:
         QVERIFY(!a->mask().contains(QPoint(1, 1))); // circular
         QVERIFY(a->mask().contains(QPoint(200, 150)));
         QCOMPARE(b->mask(), QRegion(polygonMask({320, 180}, 5), Qt::WindingFill));
-        b->setHoldsPicture(false); // empty again: the mask is kept for the next picture
-        QVERIFY(!b->isSeen() && !b->mask().contains(QPoint(160, 90)));
+        b->setHoldsPicture(false); // empty again: off the screen, the mask kept
+        QVERIFY(!b->isSeen() && !b->isVisible());
         b->setHoldsPicture(true);
         QCOMPARE(b->mask(), QRegion(polygonMask({320, 180}, 5), Qt::WindingFill));
 
