@@ -160,10 +160,9 @@ PicturePresenter::Rendered PicturePresenter::render(const AVFrame* frame, double
         // Made smaller, a picture is averaged over the area each pixel covers: as smooth as
         // bilinear at that size and a third quicker (4.4 against 3.0 ms from 2160p to 540p).
         const bool smaller = width <= source->width && height <= source->height;
-        m_scaler.reset(sws_getCachedContext(m_scaler.release(), source->width, source->height,
-                                            AVPixelFormat(source->format), width, height,
-                                            AV_PIX_FMT_BGRA, smaller ? SWS_AREA : SWS_BILINEAR,
-                                            nullptr, nullptr, nullptr));
+        m_scaler.reset(sws_getCachedContext(
+            m_scaler.release(), source->width, source->height, AVPixelFormat(source->format), width,
+            height, AV_PIX_FMT_BGRA, smaller ? SWS_AREA : SWS_BILINEAR, nullptr, nullptr, nullptr));
         scaled = scalerImage(QSize(width, height));
         if (scaled.isNull())
             return rendered;

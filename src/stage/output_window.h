@@ -63,7 +63,7 @@ private:
     bool m_holdsPicture = false;
     bool m_holdsPattern = false;
     int m_liveInputs = 0; // a bit per live input routed here
-    bool m_cut = false; // cut to nothing by its mask until something comes into it
+    bool m_cut = false;   // cut to nothing by its mask until something comes into it
     QRegion m_stageMask;
     qint64 m_patternKey = 0;
     QColor m_colour = Qt::black;
