@@ -5,7 +5,10 @@
 #include "stage/video_surface.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <system_error>
 
 OutputWindow::OutputWindow(Role role)
     : QWidget(nullptr)
@@ -61,6 +64,34 @@ void OutputWindow::showOwnColour()
     update();
 }
 
+QImage OutputWindow::takePatternCanvas()
+{
+    QImage canvas;
+    if (m_nextCanvas.valid() &&
+        m_nextCanvas.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        canvas = m_nextCanvas.get();
+    if (canvas.size() != size())
+        canvas = QImage(size(), QImage::Format_RGB32);
+    prepareCanvas();
+    return canvas;
+}
+
+void OutputWindow::prepareCanvas()
+{
+    // One being made is taken first (or left if the layer's size has changed since).
+    if (m_role == Role::Background || m_nextCanvas.valid())
+        return;
+    try {
+        m_nextCanvas = std::async(std::launch::async, [size = size()] {
+            QImage canvas(size, QImage::Format_RGB32);
+            canvas.fill(Qt::black); // every page touched here rather than at the click
+            return canvas;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the next pattern makes its image itself.
+    }
+}
+
 void OutputWindow::showPattern(const QImage& pattern)
 {
     if (!m_surface)
@@ -102,6 +133,9 @@ void OutputWindow::setOnStage(bool shown)
         setMask(nothing);
         m_cut = true;
     }
+    // Once the stage has placed the layer, so that the image has the layer's size.
+    if (shown && !m_onStage)
+        QTimer::singleShot(0, this, &OutputWindow::prepareCanvas);
     m_onStage = shown;
     updateVisibility();
 }

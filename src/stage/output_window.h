@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <future>
+
 class VideoSurface;
 
 // A borderless output window of the stage: the background (`playout0`) or the video surface
@@ -25,6 +27,10 @@ public:
     void setPicture(const QImage& picture);
     // The layer drops the player's last picture or its test pattern and shows its own colour.
     void showOwnColour();
+    // An image of the window's size for the next test pattern. A new image of a large layer
+    // costs the first touch of each of its pages (some 100 ms at 3840x2160 on a virtual
+    // machine), so a layer on the stage keeps one made ahead on a thread of its own.
+    QImage takePatternCanvas();
     // A test pattern drawn at the window's size; the layer shows while it does.
     void showPattern(const QImage& pattern);
     // The pattern is still what the layer shows (no player's picture or colour replaced it).
@@ -57,6 +63,7 @@ protected:
 private:
     bool holdsSomething() const;
     void updateVisibility();
+    void prepareCanvas();
 
     Role m_role;
     bool m_onStage = false;
@@ -69,4 +76,5 @@ private:
     QColor m_colour = Qt::black;
     QImage m_picture;
     VideoSurface* m_surface = nullptr;
+    std::future<QImage> m_nextCanvas; // made on its own thread, taken on this one
 };

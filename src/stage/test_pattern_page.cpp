@@ -226,7 +226,7 @@ void TestPatternPage::btnBarsClick(QAbstractButton* sender)
     m_gridOptions->setEnabled(tag == PatternGrid);
     m_ledOptions->setEnabled(tag == PatternLedWall);
     // Drawn over the layer's own colour, the window's size as it is now.
-    QImage canvas(window->size(), QImage::Format_RGB32);
+    QImage canvas = window->takePatternCanvas();
     canvas.fill(window->colour());
     PatternOptions o = options(channel);
     o.fontFamily = window->font().family();
