@@ -116,7 +116,9 @@ private slots:
             };
             QTRY_VERIFY2_WITH_TIMEOUT(std::abs(number() - int(position * 25 / 1000000)) <= 25,
                                       qPrintable(QString::number(number())), 5000);
-            QCOMPARE(show.label(c == 1 ? "pausedA" : "pausedB"), QString("PAUSED"));
+            // The picture can be on the layer before the player's report of the pause has
+            // reached the console.
+            QTRY_COMPARE(show.label(c == 1 ? "pausedA" : "pausedB"), QString("PAUSED"));
         }
         QCOMPARE(std::lround(show.layer(1)->windowOpacity() * 255), 150);
         // Nothing plays by itself: both players hold, paused.
