@@ -1,6 +1,7 @@
 // Two players at once, each into a 960x540 window: plays both files for a given media time
 // and prints CPU seconds per media second, dropped pictures, the picture/sound drift at the
-// end, the time from Open to the first picture and from a Seek to the first new picture.
+// end, the time from Open to the first picture (the first opening in the process, and opening
+// the same file again as when the next clip is cued) and from a Seek to the first new picture.
 // Dropped pictures are counted by phase (the openings, the seeks and the 2 s after them,
 // steady play) with the time of each drop.
 #include "media/ff_player.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 struct Channel {
@@ -19,8 +21,13 @@ struct Channel {
     VideoSurface surface;
     TFFPlayer player;
     qint64 openToPicture = -1;
+    qint64 reopenToPicture = -1;
     qint64 seekToPicture = -1;
     int64_t lastPosition = 0;
+    // Presented and painted before steady play (a new opening's first picture can replace the
+    // last of the one before before it is painted).
+    qint64 presentedBefore = 0;
+    qint64 paintedBefore = 0;
     // Pictures dropped by phase, and when (ms since the first opening).
     int droppedIn[3] = {};
     QStringList dropTimes;
@@ -74,31 +81,55 @@ int main(int argc, char* argv[])
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     qint64 seeksEnded = -1;
+    auto countDrops = [&](Channel& channel) {
+        const int dropped = channel.player.FramesDropped();
+        if (dropped <= channel.droppedSeen)
+            return;
+        channel.droppedIn[phase] += dropped - channel.droppedSeen;
+        channel.dropTimes.append(QString::number(sinceOpen.elapsed()));
+        channel.droppedSeen = dropped;
+    };
     QTimer dropWatch;
     QObject::connect(&dropWatch, &QTimer::timeout, [&] {
         if (phase == Seeking && seeksEnded >= 0 && sinceOpen.elapsed() > seeksEnded + 2000)
             phase = Steady;
-        for (Channel& channel : channels) {
-            const int dropped = channel.player.FramesDropped();
-            if (dropped <= channel.droppedSeen)
-                continue;
-            channel.droppedIn[phase] += dropped - channel.droppedSeen;
-            channel.dropTimes.append(QString::number(sinceOpen.elapsed()));
-            channel.droppedSeen = dropped;
-        }
+        for (Channel& channel : channels)
+            countDrops(channel);
     });
     dropWatch.start(20);
 
-    // Opening and seeking, each timed to the first picture handed to the window.
-    for (Channel& channel : channels) {
+    // Opening, opening again and seeking, each timed to the first picture handed to the window.
+    auto open = [&](Channel& channel) -> qint64 {
         QElapsedTimer clock;
         clock.start();
         if (!channel.player.Open(channel.file, &channel.surface, false)) {
             std::fprintf(stderr, "%s\n", qPrintable(channel.player.LastError()));
-            return 1;
+            std::exit(1);
         }
         channel.waitForPicture(2000);
-        channel.openToPicture = clock.elapsed();
+        return clock.elapsed();
+    };
+    for (Channel& channel : channels)
+        channel.openToPicture = open(channel);
+    // While one channel opens again the other plays on: its pictures are all to be painted.
+    qint64 otherPresented = 0;
+    qint64 otherPainted = 0;
+    for (int i = 0; i < 2; ++i) {
+        Channel& channel = channels[i];
+        const VideoSurface& other = channels[1 - i].surface;
+        const qint64 presented = other.presentedCount();
+        const qint64 painted = other.paintedCount();
+        countDrops(channel);
+        channel.droppedSeen = 0; // the new opening counts from 0
+        channel.reopenToPicture = open(channel);
+        // The picture presented last may still be waiting for its paint.
+        QElapsedTimer paintWait;
+        paintWait.start();
+        while (other.paintedCount() - painted < other.presentedCount() - presented &&
+               paintWait.elapsed() < 100)
+            app.processEvents();
+        otherPresented += other.presentedCount() - presented;
+        otherPainted += other.paintedCount() - painted;
     }
     phase = Seeking;
     for (Channel& channel : channels) {
@@ -108,6 +139,10 @@ int main(int argc, char* argv[])
     }
     seeksEnded = sinceOpen.elapsed();
 
+    for (Channel& channel : channels) {
+        channel.presentedBefore = channel.surface.presentedCount();
+        channel.paintedBefore = channel.surface.paintedCount();
+    }
     const double cpuStart = cpuSeconds();
     const QMap<int, ThreadCpu> threadsAtStart = threadCpu();
     double cpu = 0;
@@ -136,14 +171,18 @@ int main(int argc, char* argv[])
             shares.append(
                 QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / seconds, 0, 'f', 3));
     std::printf("quillon CPU s per media s by thread: %s\n", qPrintable(shares.join(", ")));
+    std::printf("quillon: while the other channel opened again, painted %lld of %lld\n",
+                otherPainted, otherPresented);
     for (int i = 0; i < 2; ++i) {
         Channel& channel = channels[i];
         std::printf("quillon %c: %s: dropped %d, painted %lld of %lld, drift %.1f ms, "
-                    "open to picture %lld ms, seek to picture %lld ms, position %.2f s\n",
+                    "open to picture %lld ms (again %lld ms), seek to picture %lld ms, "
+                    "position %.2f s\n",
                     'A' + i, qPrintable(channel.file), channel.player.FramesDropped(),
-                    channel.surface.paintedCount(), channel.surface.presentedCount(),
+                    channel.surface.paintedCount() - channel.paintedBefore,
+                    channel.surface.presentedCount() - channel.presentedBefore,
                     channel.player.ClockDrift() * 1000.0, channel.openToPicture,
-                    channel.seekToPicture, channel.lastPosition / 1e6);
+                    channel.reopenToPicture, channel.seekToPicture, channel.lastPosition / 1e6);
         std::printf("quillon %c: dropped while opening %d, seeking %d, in steady play %d%s%s\n",
                     'A' + i, channel.droppedIn[Opening], channel.droppedIn[Seeking],
                     channel.droppedIn[Steady], channel.dropTimes.isEmpty() ? "" : ", at ms ",

@@ -7,13 +7,49 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <soundtouch/SoundTouch.h>
+#include <thread>
 
 namespace {
-// SDL's sound subsystem is started once per process, under one lock for all players.
+// SDL's sound subsystem is started once per process, and its devices opened and closed, under
+// one lock for all players.
 std::mutex sdlMutex;
+
+// Devices are closed on threads of their own. SDL lets a device play out two buffers (~90 ms)
+// before it closes, and the thread that stops a clip, often the console's, must not wait that
+// long: the other channel's pictures would not be painted meanwhile. An opening waits for the
+// closes before it (a driver with a single device, as the tests use, frees it only then), and
+// so does the end of the process.
+struct DeviceCloses {
+    std::condition_variable done;
+    int pending = 0; // under sdlMutex
+
+    void closeLater(SDL_AudioDeviceID device)
+    {
+        {
+            std::lock_guard lock(sdlMutex);
+            ++pending;
+        }
+        std::thread([this, device] {
+            std::lock_guard lock(sdlMutex);
+            SDL_CloseAudioDevice(device);
+            --pending;
+            done.notify_all();
+        }).detach();
+    }
+    void waitForAll(std::unique_lock<std::mutex>& sdlLock)
+    {
+        done.wait(sdlLock, [this] { return pending == 0; });
+    }
+    ~DeviceCloses()
+    {
+        std::unique_lock lock(sdlMutex);
+        waitForAll(lock);
+    }
+} deviceCloses;
 } // namespace
 
 SoundOutput::SoundOutput(Source source)
@@ -29,7 +65,8 @@ SoundOutput::~SoundOutput()
 
 bool SoundOutput::open(int sampleRate, int channels, QString& error)
 {
-    std::lock_guard lock(sdlMutex);
+    std::unique_lock lock(sdlMutex);
+    deviceCloses.waitForAll(lock);
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error =
             QStringLiteral("Could not initialize SDL - %1").arg(QString::fromUtf8(SDL_GetError()));
@@ -97,10 +134,19 @@ void SoundOutput::leave(const void* owner)
         SDL_PauseAudioDevice(m_device, pauseForNext ? 1 : 0);
 }
 
+void SoundOutput::waitForClosedDevices()
+{
+    std::unique_lock lock(sdlMutex);
+    deviceCloses.waitForAll(lock);
+}
+
 void SoundOutput::close()
 {
     if (m_device) {
-        SDL_CloseAudioDevice(m_device);
+        // Pausing takes the device's lock, under which SDL calls back: once paused, it never
+        // calls this object again, and the device can be closed after it is gone.
+        SDL_PauseAudioDevice(m_device, 1);
+        deviceCloses.closeLater(m_device);
         m_device = 0;
     }
 }

@@ -28,7 +28,8 @@ class SoundTouch;
 // sample of the one before, so a chain of clips sounds without a gap or an overlap.
 //
 // Threads: open, follow, setPaused and leave on the sessions' threads (under SDL's lock of
-// the device, as the callback runs); the rest of the state belongs to the sound thread.
+// the device, as the callback runs); the rest of the state belongs to the sound thread. The
+// device is closed on a thread of its own once the last session has let it go.
 class SoundOutput {
 public:
     struct Source {
@@ -65,6 +66,9 @@ public:
     // Ends the use of `owner`'s queue; waits for the current callback. What was converted of
     // it still plays, then the waiting source (whose pause the device takes now).
     void leave(const void* owner);
+    // Until every device given up has been closed (they are closed on threads of their own,
+    // after they have played out): SDL's "disk" driver has written its file then.
+    static void waitForClosedDevices();
 
 private:
     static void callback(void* self, Uint8* stream, int length);

@@ -1,8 +1,11 @@
 #include "media/ff_player.h"
+#include "media/frame_queue.h"
+#include "media/media_clock.h"
 #include "media/numbered_frames.h"
 #include "media/playback_session.h"
 #include "media/player_probe.h"
 #include "media/recording_sink.h"
+#include "media/sound_output.h"
 #include "media/test_media.h"
 #include "media/thread_rank.h"
 
@@ -759,6 +762,30 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
         }
         QTRY_COMPARE(PlaybackSession::alive(), sessions + 1);
+    }
+
+    // SDL's dummy driver has a single device. A device given up is closed on a thread of its
+    // own after it has played out; a device opened meanwhile, as by a clip cued on the other
+    // channel right after a stop, waits for that close and gets the device.
+    void aDeviceOpenedRightAfterOneWasGivenUpGetsIt()
+    {
+        PacketQueue packets;
+        FrameQueue sounds(packets, 9, true);
+        MediaClock audioClock;
+        MediaClock externalClock;
+        LiveSettings live;
+        std::atomic<bool> paused{true};
+        std::atomic<bool> abort{false};
+        const SoundOutput::Source source{
+            nullptr, sounds, packets, audioClock, externalClock,         live,
+            paused,  abort,  0,       nullptr,    [](const QString&) {}, [] { return false; }};
+        QString error;
+        {
+            SoundOutput givenUp(source);
+            QVERIFY2(givenUp.open(48000, 2, error), qPrintable(error));
+        }
+        SoundOutput next(source);
+        QVERIFY2(next.open(48000, 2, error), qPrintable(error));
     }
 
     void anotherSpeedStretchesOrSilencesTheSound_data()

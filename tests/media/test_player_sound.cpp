@@ -1,6 +1,7 @@
 // The sound a player actually plays, written to a file by SDL's "disk" driver.
 #include "media/ff_player.h"
 #include "media/player_probe.h"
+#include "media/sound_output.h"
 #include "media/test_media.h"
 
 #include <QFile>
@@ -70,6 +71,7 @@ Played play(const QString& file, const std::function<void(TFFPlayer&)>& setUp,
         QTest::qWait(150); // the device plays what it holds
         player.Stop(true);
     }
+    SoundOutput::waitForClosedDevices();
     QFile raw(output);
     if (raw.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = raw.readAll();
