@@ -24,10 +24,9 @@ struct Channel {
     qint64 reopenToPicture = -1;
     qint64 seekToPicture = -1;
     int64_t lastPosition = 0;
-    // Presented and painted before steady play (a new opening's first picture can replace the
-    // last of the one before before it is painted).
+    // Presented and never painted before steady play.
     qint64 presentedBefore = 0;
-    qint64 paintedBefore = 0;
+    qint64 neverPaintedBefore = 0;
     // Pictures dropped by phase, and when (ms since the first opening).
     int droppedIn[3] = {};
     QStringList dropTimes;
@@ -113,23 +112,17 @@ int main(int argc, char* argv[])
         channel.openToPicture = open(channel);
     // While one channel opens again the other plays on: its pictures are all to be painted.
     qint64 otherPresented = 0;
-    qint64 otherPainted = 0;
+    qint64 otherNeverPainted = 0;
     for (int i = 0; i < 2; ++i) {
         Channel& channel = channels[i];
         const VideoSurface& other = channels[1 - i].surface;
         const qint64 presented = other.presentedCount();
-        const qint64 painted = other.paintedCount();
+        const qint64 neverPainted = other.neverPaintedCount();
         countDrops(channel);
         channel.droppedSeen = 0; // the new opening counts from 0
         channel.reopenToPicture = open(channel);
-        // The picture presented last may still be waiting for its paint.
-        QElapsedTimer paintWait;
-        paintWait.start();
-        while (other.paintedCount() - painted < other.presentedCount() - presented &&
-               paintWait.elapsed() < 100)
-            app.processEvents();
         otherPresented += other.presentedCount() - presented;
-        otherPainted += other.paintedCount() - painted;
+        otherNeverPainted += other.neverPaintedCount() - neverPainted;
     }
     phase = Seeking;
     for (Channel& channel : channels) {
@@ -141,7 +134,7 @@ int main(int argc, char* argv[])
 
     for (Channel& channel : channels) {
         channel.presentedBefore = channel.surface.presentedCount();
-        channel.paintedBefore = channel.surface.paintedCount();
+        channel.neverPaintedBefore = channel.surface.neverPaintedCount();
     }
     const double cpuStart = cpuSeconds();
     const QMap<int, ThreadCpu> threadsAtStart = threadCpu();
@@ -171,15 +164,19 @@ int main(int argc, char* argv[])
             shares.append(
                 QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / seconds, 0, 'f', 3));
     std::printf("quillon CPU s per media s by thread: %s\n", qPrintable(shares.join(", ")));
-    std::printf("quillon: while the other channel opened again, painted %lld of %lld\n",
-                otherPainted, otherPresented);
+    std::printf("quillon: while the other channel opened again, %lld of %lld pictures never "
+                "painted\n",
+                otherNeverPainted, otherPresented);
     for (int i = 0; i < 2; ++i) {
         Channel& channel = channels[i];
-        std::printf("quillon %c: %s: dropped %d, painted %lld of %lld, drift %.1f ms, "
+        countDrops(channel);
+        const int dropped =
+            channel.droppedIn[Opening] + channel.droppedIn[Seeking] + channel.droppedIn[Steady];
+        std::printf("quillon %c: %s: dropped %d, never painted %lld of %lld, drift %.1f ms, "
                     "open to picture %lld ms (again %lld ms), seek to picture %lld ms, "
                     "position %.2f s\n",
-                    'A' + i, qPrintable(channel.file), channel.player.FramesDropped(),
-                    channel.surface.paintedCount() - channel.paintedBefore,
+                    'A' + i, qPrintable(channel.file), dropped,
+                    channel.surface.neverPaintedCount() - channel.neverPaintedBefore,
                     channel.surface.presentedCount() - channel.presentedBefore,
                     channel.player.ClockDrift() * 1000.0, channel.openToPicture,
                     channel.reopenToPicture, channel.seekToPicture, channel.lastPosition / 1e6);

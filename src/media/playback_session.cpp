@@ -80,6 +80,8 @@ PlaybackSession::PlaybackSession(const QString& fileName, const OpenSettings& se
 PlaybackSession::~PlaybackSession()
 {
     stop();
+    if (m_sound) // opened, never started
+        m_sound->leave(this);
     if (m_readThread.joinable())
         m_readThread.join(); // a session handed to endWhenRead(): its read has to return
     --sessionsAlive;
@@ -164,6 +166,13 @@ bool PlaybackSession::open(QString& error)
             target += context->start_time;
         avformat_seek_file(context, -1, INT64_MIN, target, INT64_MAX, 0);
     }
+    // A session that plays by itself gets its sound device here, on the opening's thread:
+    // opening one takes ~30 ms, which the console's thread, painting the other channel's
+    // pictures, would otherwise wait. One opened held gets it when it is started or released.
+    if (m_audioStream >= 0 && !m_held) {
+        QString notNow;
+        openSound(notNow); // when no device can be had now, start() tries again and says why
+    }
     return true;
 }
 
@@ -218,7 +227,7 @@ bool PlaybackSession::start(QString& error, PlaybackSession* after)
     // Without a sound device the picture still plays. A session opened held tries again when
     // it is released (a driver with a single device frees it when the last opening stops).
     const bool shared = after && m_audioStream >= 0 && m_held && shareSound(*after);
-    if (m_audioStream >= 0 && !shared && !openSound(error) && !m_held) {
+    if (m_audioStream >= 0 && !shared && !soundReady() && !openSound(error) && !m_held) {
         log(error);
         m_audioStream = -1;
         m_sounds.reset();

@@ -212,9 +212,9 @@ private:
     MediaClock m_externalClock;
 
     std::unique_ptr<VideoFilterGraph> m_filterGraph; // with a video stream
-    // Made by start() with a sound stream (or, opened held, by openHeldSound()), ended by
-    // stop() after the other threads; set under m_control, as the playback thread pauses it
-    // after a step.
+    // Made with a sound stream by open() on the opening's thread, else by start() (or, opened
+    // held, by openHeldSound()), ended by stop() after the other threads; set under m_control,
+    // as the playback thread pauses it after a step.
     std::shared_ptr<SoundOutput> m_sound;
     PicturePresenter m_presenter;
 

@@ -27,6 +27,8 @@ void VideoSurface::present(const QImage& picture, const QRect& target, const QCo
         if (m_unpainted && m_paintsCome && QThread::currentThread() != thread() &&
             !m_paintDone.wait(&m_mutex, QDeadlineTimer(m_longestPaintWait)))
             m_paintsCome = false;
+        if (m_unpainted && !m_picture.isNull())
+            ++m_neverPainted;
         m_picture = picture; // shared: the player draws the next picture into a new image
         m_target = target;
         m_background = background;
@@ -87,6 +89,12 @@ qint64 VideoSurface::paintedCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_painted;
+}
+
+qint64 VideoSurface::neverPaintedCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_neverPainted;
 }
 
 void VideoSurface::paintEvent(QPaintEvent*)

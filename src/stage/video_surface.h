@@ -30,6 +30,8 @@ public:
     // How many pictures were presented and painted (for benchmarks and tests).
     qint64 presentedCount() const;
     qint64 paintedCount() const;
+    // How many pictures were replaced by the next before they were painted.
+    qint64 neverPaintedCount() const;
     // How long a picture waits for the paint of the one before (20 ms); then it takes its place.
     void setLongestPaintWait(std::chrono::milliseconds wait);
 
@@ -56,6 +58,7 @@ private:
     QSize m_size;
     qint64 m_presented = 0;
     qint64 m_painted = 0;
+    qint64 m_neverPainted = 0;
     bool m_repaintPending = false;
     bool m_unpainted = false;  // the picture presented last has not been painted yet
     bool m_paintsCome = false; // it was painted since it was shown and no wait ran out
