@@ -5,6 +5,7 @@
 #include "data/database_file.h"
 
 #include <QAtomicInt>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -31,8 +32,10 @@ ShowDatabase::ShowDatabase()
 {
     const int instance = instances.fetchAndAddRelaxed(1);
     m_readName = QStringLiteral("db#%1").arg(instance);
+    m_nextReadName = m_readName + QStringLiteral(".next");
     m_writeName = QStringLiteral("dbs#%1").arg(instance);
     m_db = addShowConnection(m_readName);
+    m_nextDb = addShowConnection(m_nextReadName);
     m_dbs = addShowConnection(m_writeName);
 }
 
@@ -41,8 +44,10 @@ ShowDatabase::~ShowDatabase()
     closeWrite();
     closeRead();
     m_db = QSqlDatabase();
+    m_nextDb = QSqlDatabase();
     m_dbs = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_readName);
+    QSqlDatabase::removeDatabase(m_nextReadName);
     QSqlDatabase::removeDatabase(m_writeName);
 }
 
@@ -51,6 +56,7 @@ void ShowDatabase::setDatabaseName(const QString& name)
     closeWrite();
     closeRead();
     m_db.setDatabaseName(name);
+    m_nextDb.setDatabaseName(name);
     m_dbs.setDatabaseName(name);
 }
 
@@ -76,10 +82,16 @@ void ShowDatabase::selectPlaylist(const QString& name)
 void ShowDatabase::openRead()
 {
     // A new connection each time: one lost with its server is made again. The datasets
-    // keep the rows read last until their query succeeds.
+    // keep the rows read last until their query succeeds. The new one opens before the old
+    // one closes, so that the file is never let go: another copy of the program on this
+    // machine would take the show in between.
+    if (!m_nextDb.open()) {
+        const QSqlError error = m_nextDb.lastError();
+        m_db.close();
+        throw DatabaseError(error);
+    }
     m_db.close();
-    if (!m_db.open())
-        throw DatabaseError(m_db.lastError());
+    std::swap(m_db, m_nextDb);
     try {
         // Before the rows: a change committed meanwhile then shows as a change still to read.
         const QByteArray mark = changeMark(m_db);

@@ -113,8 +113,12 @@ public:
 
 private:
     QString m_readName;
+    QString m_nextReadName;
     QString m_writeName;
     QSqlDatabase m_db;
+    // The read connection that opens before `m_db` closes, and then takes its place: an
+    // embedded engine lets the file go with its last connection.
+    QSqlDatabase m_nextDb;
     QSqlDatabase m_dbs;
     bool m_inTransaction = false;
     bool m_playlistChosen = false;

@@ -8,6 +8,12 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 // A show database opened on a fixture, with a write operation whose hooks are recorded.
 struct OpenShow {
@@ -430,6 +436,36 @@ private slots:
         QCOMPARE(show.database.dbAzioni.integer("id"), 1);
         QCOMPARE(show.database.dbAzioni.text("nome"), QString("Ünïcode"));
         QCOMPARE(show.database.dbAzioni.text("script"), script);
+    }
+
+    void readingAgainNeverLetsTheFileGo()
+    {
+        // Another copy of the program on this machine takes the file as soon as no connection
+        // holds it, and the console reading again after a change then finds its show gone.
+        // That copy is played by a thread trying for the engine's own lock on the file.
+        OpenShow show;
+        std::atomic<bool> stop = false;
+        std::atomic<bool> taken = false;
+        std::thread otherCopy([&] {
+            const int file = ::open(QFile::encodeName(show.fixture.databasePath()), O_RDWR);
+            while (!stop && !taken)
+                taken = ::flock(file, LOCK_EX | LOCK_NB) == 0;
+            while (!stop) // held, as another copy would
+                std::this_thread::yield();
+            ::close(file);
+        });
+        QString failure;
+        try {
+            for (int reading = 0; reading < 20 && !taken; ++reading)
+                show.database.openRead();
+        } catch (const DatabaseError& error) {
+            failure = error.message();
+        }
+        stop = true;
+        otherCopy.join();
+        QVERIFY2(!taken,
+                 qPrintable("another copy got the show file; the console said: " + failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void aMissingDatabaseIsAnError()

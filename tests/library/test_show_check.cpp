@@ -186,17 +186,19 @@ private slots:
         };
         QStringList shown;
         QString copied;
+        bool ended = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<ShowCheckDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* state = dialog->findChild<QLabel*>("lblCheckState");
-            QTest::qWaitFor([&] { return state->text().endsWith("found"); }, 15000);
+            ended = QTest::qWaitFor([&] { return state->text().endsWith("found"); }, 15000);
             for (const ShowProblem& p : dialog->problems())
                 shown.append(p.what + " | " + p.why);
             copied = dialog->text();
             dialog->findChild<QPushButton*>("btnCancelCheck")->click();
         });
         show.main->mainMenu()->action("Library/Check show")->trigger();
+        QVERIFY2(ended, "the check did not end");
         QCOMPARE(shown, (QStringList{"action | there is no stage \"Nowhere\"",
                                      "stage | 400×1000 at 1800,0 reaches beyond the screens "
                                      "(1920×1080 at 0,0, 1280×720 at 1920,0)",
