@@ -86,6 +86,7 @@ private slots:
         while (!holdsFile(first.process.processId(), fixture.databasePath()) &&
                !started.hasExpired())
             QTest::qWait(50);
+        QVERIFY2(holdsFile(first.process.processId(), fixture.databasePath()), "start-up stalled");
 
         Program second(fixture);
         QVERIFY(second.process.waitForStarted());
@@ -95,7 +96,10 @@ private slots:
             second.process.waitForReadyRead(200);
             said += second.process.readAllStandardError();
         }
-        QVERIFY2(said.contains("in use by another copy of the program"), said.constData());
+        const bool firstRuns = first.process.state() == QProcess::Running;
+        QVERIFY2(said.contains("in use by another copy of the program"),
+                 qPrintable(QStringLiteral("the first copy %1; the second said: %2")
+                                .arg(firstRuns ? "runs" : "has ended", QString::fromUtf8(said))));
     }
 
     void thePreparationToolExplainsItself_data()
