@@ -349,7 +349,9 @@ void TFFPlayer::stopWhileDelivering(std::unique_ptr<PlaybackSession> session)
     });
     waitDelivering([&] { return done.load(); });
     stopper.join();
-    if (!stopped)
+    if (stopped)
+        PlaybackSession::letGo(std::move(session)); // stopped: only its memory is freed
+    else
         PlaybackSession::endWhenRead(std::move(session));
 }
 
@@ -375,9 +377,7 @@ void TFFPlayer::dropOpening(Opening& opening)
         opening.session->switchCallbacksOff();
         return;
     }
-    if (opening.started && !opening.session->stop())
-        PlaybackSession::endWhenRead(std::move(opening.session));
-    opening.session.reset();
+    PlaybackSession::letGo(std::move(opening.session));
 }
 
 void TFFPlayer::stopSession(bool keepOpenSettings)
@@ -385,9 +385,7 @@ void TFFPlayer::stopSession(bool keepOpenSettings)
     if (m_session) {
         // The playback thread queues psStop on its way out. A reading thread stuck in a file
         // that does not answer is left to end on its own.
-        if (!m_session->stop())
-            PlaybackSession::endWhenRead(std::move(m_session));
-        m_session.reset();
+        PlaybackSession::letGo(std::move(m_session));
     }
     m_fileName.clear();
     m_formatName.clear();

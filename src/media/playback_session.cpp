@@ -48,6 +48,44 @@ const bool freedMemoryKept = [] {
     return true;
 }();
 
+// Sessions let go and being destroyed on threads of their own; the end of the process waits
+// for them.
+struct SessionFrees {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0; // under mutex
+
+    // An opening waits for them on its own thread: the memory of the clip it replaces is
+    // freed before it takes any, and serves it.
+    void waitForAll()
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return pending == 0; });
+    }
+    void later(std::unique_ptr<PlaybackSession> session)
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++pending;
+        }
+        try {
+            std::thread([this, ending = std::move(session)]() mutable {
+                ending.reset();
+                freed();
+            }).detach();
+        } catch (const std::system_error&) {
+            freed(); // no thread to spare: the session went with the thread's function
+        }
+    }
+    void freed()
+    {
+        std::lock_guard lock(mutex);
+        --pending;
+        done.notify_all();
+    }
+    ~SessionFrees() { waitForAll(); }
+} sessionFrees;
+
 double toSeconds(int64_t value, AVRational base)
 {
     return value == AV_NOPTS_VALUE ? NAN : double(value) * av_q2d(base);
@@ -80,8 +118,8 @@ PlaybackSession::PlaybackSession(const QString& fileName, const OpenSettings& se
 PlaybackSession::~PlaybackSession()
 {
     stop();
-    if (m_sound) // opened, never started
-        m_sound->leave(this);
+    joinDecoders(); // let go without them
+    leaveSound();   // opened, never started
     if (m_readThread.joinable())
         m_readThread.join(); // a session handed to endWhenRead(): its read has to return
     --sessionsAlive;
@@ -104,6 +142,31 @@ void PlaybackSession::endWhenRead(std::unique_ptr<PlaybackSession> session)
     std::thread([ending = std::move(session)]() mutable { ending.reset(); }).detach();
 }
 
+void PlaybackSession::letGo(std::unique_ptr<PlaybackSession> session)
+{
+    if (!session->stopPlaying(false)) {
+        endWhenRead(std::move(session));
+        return;
+    }
+    session->leaveSound();
+    session->switchCallbacksOff();
+    sessionFrees.later(std::move(session));
+}
+
+void PlaybackSession::joinDecoders()
+{
+    for (std::thread* thread : {&m_video.thread, &m_audio.thread})
+        if (thread->joinable())
+            thread->join();
+}
+
+void PlaybackSession::leaveSound()
+{
+    if (m_sound)
+        m_sound->leave(this);
+    m_sound.reset();
+}
+
 void PlaybackSession::log(const QString& line) const
 {
     std::lock_guard lock(m_callbackGate);
@@ -120,6 +183,7 @@ void PlaybackSession::notify(int kind, int64_t value)
 
 bool PlaybackSession::open(QString& error)
 {
+    sessionFrees.waitForAll();
     AVFormatContext* context = nullptr;
     const QByteArray path = m_fileName.toUtf8();
     int result = avformat_open_input(&context, path.constData(), nullptr, nullptr);
@@ -259,7 +323,7 @@ bool PlaybackSession::start(QString& error, PlaybackSession* after)
     return true;
 }
 
-bool PlaybackSession::stop()
+bool PlaybackSession::stopPlaying(bool waitForDecoders)
 {
     if (!m_started.exchange(false))
         return true;
@@ -270,14 +334,12 @@ bool PlaybackSession::stop()
         if (queue)
             queue->wake();
     m_wake.notify_all();
-    for (std::thread* thread : {&m_video.thread, &m_audio.thread, &m_playbackThread})
-        if (thread->joinable())
-            thread->join();
-    // After them: the playback thread pauses the device after a step, and the sound thread
+    if (waitForDecoders)
+        joinDecoders();
+    m_playbackThread.join();
+    // After it: the playback thread pauses the device after a step, and the sound thread
     // reads the queues until this session leaves the device (closed with its last session).
-    if (m_sound)
-        m_sound->leave(this);
-    m_sound.reset();
+    leaveSound();
     std::unique_lock lock(m_control);
     const bool readEnded = m_wake.wait_for(lock, ReadGiveUp, [this] { return m_readEnded; });
     lock.unlock();

@@ -87,11 +87,17 @@ public:
     // The reading thread may be stuck in the file (a share that stopped answering): it is
     // waited for ReadGiveUp at most, and false says it is still reading; then the session
     // must not be destroyed here but handed to endWhenRead().
-    bool stop();
+    bool stop() { return stopPlaying(); }
     // Ends a session whose reading thread (or opening) is stuck in the file: its callbacks
     // are switched off at once, and the session is destroyed on another thread once the
     // read returns. The caller goes on at once.
     static void endWhenRead(std::unique_ptr<PlaybackSession> session);
+    // Stops a session that is done with and lets it go, without waiting for its memory to be
+    // freed (a 2160p clip's decoders take 20–40 ms): its threads end and its sound device is
+    // left here, so that the next opening can have the device at once; it is destroyed on a
+    // thread of its own (the end of the process waits for that), or by endWhenRead() when its
+    // read does not return.
+    static void letGo(std::unique_ptr<PlaybackSession> session);
     // Sessions made and not yet destroyed (those left to end on their own included).
     static int alive();
     // No callback is called any more (their owner is going away while a read is stuck).
@@ -192,6 +198,12 @@ private:
     void checkStalledRead();
     // The end of the input to the decoders.
     void queueEnd();
+    // Leaves the sound device (closed with its last session).
+    void leaveSound();
+    // stop(), whose decoding threads, when `waitForDecoders` is false, are told to end but not
+    // waited for: one may be in the middle of a picture (50 ms at 2160p on a busy machine).
+    bool stopPlaying(bool waitForDecoders = true);
+    void joinDecoders();
 
     QString m_fileName;
     OpenSettings m_settings;

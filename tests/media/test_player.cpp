@@ -695,7 +695,7 @@ private slots:
     {
         // About 2.5 s of a 6 s clip, then the file stops answering.
         QTemporaryDir folder;
-        const int sessions = PlaybackSession::alive();
+        QTRY_COMPARE(PlaybackSession::alive(), 0); // those let go by earlier cases are freed
         RecordingSink sink, otherSink;
         TFFPlayer player, other;
         PlayerProbe probe(player), otherProbe(other);
@@ -727,7 +727,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(probe.states.count(psEnd) == 2, EndTimeout);
             QCOMPARE(probe.positions.last(), probe.duration);
             // Both channels, and the session left reading.
-            QCOMPARE(PlaybackSession::alive(), sessions + 3);
+            QTRY_COMPARE(PlaybackSession::alive(), 3);
         }
         // When the file answers at last, the session left reading ends, and says nothing.
         const auto logLines = [&] {
@@ -736,7 +736,7 @@ private slots:
         };
         const QStringList logged = logLines();
         const int events = probe.events.size();
-        QTRY_COMPARE(PlaybackSession::alive(), sessions + 2);
+        QTRY_COMPARE(PlaybackSession::alive(), 2);
         QCOMPARE(probe.events.size(), events);
         QCOMPARE(logLines(), logged);
         QCOMPARE(probe.readErrors.size(), 1);
@@ -745,7 +745,7 @@ private slots:
     void anOpeningThatGetsNoAnswerIsGivenUp()
     {
         QTemporaryDir folder;
-        const int sessions = PlaybackSession::alive();
+        QTRY_COMPARE(PlaybackSession::alive(), 0); // those let go by earlier cases are freed
         RecordingSink sink;
         TFFPlayer player;
         PlayerProbe probe(player);
@@ -761,7 +761,7 @@ private slots:
             QVERIFY(player.Open(media("clip_h264.mp4"), &sink, false));
             QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
         }
-        QTRY_COMPARE(PlaybackSession::alive(), sessions + 1);
+        QTRY_COMPARE(PlaybackSession::alive(), 1);
     }
 
     // SDL's dummy driver has a single device. A device given up is closed on a thread of its
@@ -982,7 +982,7 @@ private slots:
     {
         QFETCH(QString, prepared);
         QFETCH(QString, then);
-        const int sessionsBefore = PlaybackSession::alive();
+        QTRY_COMPARE(PlaybackSession::alive(), 0); // those let go by earlier cases are freed
         NumberedSink sink;
         TFFPlayer player;
         PlayerProbe probe(player);
@@ -993,22 +993,22 @@ private slots:
             opens ? TFFPlayer::Preparation::Ready : TFFPlayer::Preparation::Failed;
         QTRY_VERIFY(player.Prepare(media(prepared), &sink, {}, error) == expected);
         QCOMPARE(error.isEmpty(), opens);
-        QCOMPARE(PlaybackSession::alive(), sessionsBefore + 2);
+        QTRY_COMPARE(PlaybackSession::alive(), 2);
         if (then == "open another") {
             QVERIFY(player.Open(media("numbered_1.mp4"), &sink, false));
-            QCOMPARE(PlaybackSession::alive(), sessionsBefore + 1);
+            QTRY_COMPARE(PlaybackSession::alive(), 1);
             QTRY_VERIFY_WITH_TIMEOUT(probe.states.contains(psEnd), EndTimeout);
         } else if (then == "stop") {
             player.Stop(true);
-            QTRY_COMPARE(PlaybackSession::alive(), sessionsBefore); // dropped elsewhere
+            QTRY_COMPARE(PlaybackSession::alive(), 0); // dropped elsewhere
         } else if (then == "prepare another") {
             QTRY_VERIFY(player.Prepare(media("numbered_1.mp4"), &sink, {}, error) ==
                         TFFPlayer::Preparation::Ready);
-            QTRY_COMPARE(PlaybackSession::alive(), sessionsBefore + 2);
+            QTRY_COMPARE(PlaybackSession::alive(), 2);
         } else {
             QVERIFY(!player.Open(media(prepared), &sink, false));
             QVERIFY(probe.logged("could not be opened ahead"));
-            QCOMPARE(PlaybackSession::alive(), sessionsBefore);
+            QTRY_COMPARE(PlaybackSession::alive(), 0);
         }
         // Nothing of a dropped preparation was shown.
         for (const std::optional<PictureNumber>& picture : sink.seen())
