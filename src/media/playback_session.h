@@ -42,6 +42,8 @@ class VideoSink;
 // The user-interface thread calls the public operations; they only set requests and flags
 // (under m_control, or atomic) that the threads pick up; no thread writes another's own
 // state. Calls go down the hierarchy, wake-ups go up.
+// A session let go (letGo()) ends its playback thread and leaves its sound on the thread
+// that lets it go; a thread of its own joins its decoding threads and destroys it.
 class PlaybackSession {
 public:
     struct Callbacks {
@@ -92,11 +94,11 @@ public:
     // are switched off at once, and the session is destroyed on another thread once the
     // read returns. The caller goes on at once.
     static void endWhenRead(std::unique_ptr<PlaybackSession> session);
-    // Stops a session that is done with and lets it go, without waiting for its memory to be
-    // freed (a 2160p clip's decoders take 20–40 ms): its threads end and its sound device is
-    // left here, so that the next opening can have the device at once; it is destroyed on a
-    // thread of its own (the end of the process waits for that), or by endWhenRead() when its
-    // read does not return.
+    // Stops a session that is done with and lets it go. Its playback thread ends and its sound
+    // device is left here, so that the next opening can have the device at once. Its decoding
+    // threads (one may be in the middle of a 2160p picture) end, and its memory is freed (20–40
+    // ms for a 2160p clip), on a thread of its own; the next opening and the end of the process
+    // wait for that. A session whose read does not return goes to endWhenRead().
     static void letGo(std::unique_ptr<PlaybackSession> session);
     // Sessions made and not yet destroyed (those left to end on their own included).
     static int alive();
@@ -225,7 +227,7 @@ private:
 
     std::unique_ptr<VideoFilterGraph> m_filterGraph; // with a video stream
     // Made with a sound stream by open() on the opening's thread, else by start() (or, opened
-    // held, by openHeldSound()), ended by stop() after the other threads; set under m_control,
+    // held, by openHeldSound()), left by stop() after the playback thread; set under m_control,
     // as the playback thread pauses it after a step.
     std::shared_ptr<SoundOutput> m_sound;
     PicturePresenter m_presenter;
