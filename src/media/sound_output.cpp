@@ -14,15 +14,18 @@
 #include <thread>
 
 namespace {
-// SDL's sound subsystem is started once per process, and its devices opened and closed, under
-// one lock for all players.
+// SDL's sound subsystem is started once per process, and its devices opened, under one lock
+// for all players.
 std::mutex sdlMutex;
 
-// Devices are closed on threads of their own. SDL lets a device play out two buffers (~90 ms)
-// before it closes, and the thread that stops a clip, often the console's, must not wait that
-// long: the other channel's pictures would not be painted meanwhile. An opening waits for the
-// closes before it (a driver with a single device, as the tests use, frees it only then), and
-// so does the end of the process.
+// Devices are closed on threads of their own, outside that lock. SDL's close waits for the
+// device's thread, which plays out two buffers (~90 ms) and, before that, waits for the sound
+// server to ask for sound, which a server whose sink is idle may not do for a second or more.
+// Neither the thread that stops a clip, often the console's, nor the next opening waits for
+// that: each device has its own connection to the server. Only a driver with a single device
+// (SDL's dummy and disk drivers, which the tests use) has it free once the close is done: an
+// opening that finds no device waits for the closes and tries again. The end of the process
+// waits for them too.
 struct DeviceCloses {
     std::condition_variable done;
     int pending = 0; // under sdlMutex
@@ -34,8 +37,8 @@ struct DeviceCloses {
             ++pending;
         }
         std::thread([this, device] {
-            std::lock_guard lock(sdlMutex);
             SDL_CloseAudioDevice(device);
+            std::lock_guard lock(sdlMutex);
             --pending;
             done.notify_all();
         }).detach();
@@ -66,7 +69,6 @@ SoundOutput::~SoundOutput()
 bool SoundOutput::open(int sampleRate, int channels, QString& error)
 {
     std::unique_lock lock(sdlMutex);
-    deviceCloses.waitForAll(lock);
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error =
             QStringLiteral("Could not initialize SDL - %1").arg(QString::fromUtf8(SDL_GetError()));
@@ -84,9 +86,16 @@ bool SoundOutput::open(int sampleRate, int channels, QString& error)
     wanted.samples = 2048;
     wanted.callback = &SoundOutput::callback;
     wanted.userdata = this;
-    m_device =
-        SDL_OpenAudioDevice(nullptr, 0, &wanted, &m_spec,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    const auto openDevice = [&] {
+        return SDL_OpenAudioDevice(nullptr, 0, &wanted, &m_spec,
+                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
+                                       SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    };
+    m_device = openDevice();
+    if (!m_device && deviceCloses.pending > 0) {
+        deviceCloses.waitForAll(lock); // a single device, still being closed
+        m_device = openDevice();
+    }
     if (!m_device) {
         error = QStringLiteral("SDL_OpenAudio (%1 channels, %2 Hz): %3")
                     .arg(wanted.channels)
