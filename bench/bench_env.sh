@@ -16,13 +16,20 @@ bench_pids=()
 trap 'kill "${bench_pids[@]}" 2>/dev/null' EXIT
 
 # A virtual display when there is none (below 10, so that X shared memory works): 1920x1080,
-# or the size given. Needs xvfb.
+# or the size given, and a session bus as on an operator's desktop. Without one, Qt has the bus
+# started by a child of the program a moment after it starts: forking it makes every page the
+# program then holds fault once more at its next write. Needs xvfb and dbus-x11.
 bench_start_display() {
   if [[ -z "${DISPLAY:-}" ]]; then
     Xvfb :7 -screen 0 "${1:-1920x1080}x24" -nolisten tcp >/dev/null 2>&1 &
     bench_pids+=($!)
     export DISPLAY=:7
     sleep 1
+  fi
+  if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    bench_install dbus-x11
+    eval "$(dbus-launch --sh-syntax)"
+    bench_pids+=("$DBUS_SESSION_BUS_PID")
   fi
 }
 

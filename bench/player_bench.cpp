@@ -5,6 +5,7 @@
 // Dropped pictures are counted by phase (the openings, the seeks and the 2 s after them,
 // steady play) with the time of each drop.
 #include "media/ff_player.h"
+#include "media/memory_reserve.h"
 #include "stage/video_surface.h"
 
 #include "cpu_time.h"
@@ -69,6 +70,13 @@ int main(int argc, char* argv[])
             channel.lastPosition = pts;
         };
     }
+    // As the program does once its console is up, while the operator prepares.
+    QElapsedTimer reserving;
+    reserving.start();
+    MemoryReserve playerMemory(MemoryReserve::ForTwoChannels);
+    playerMemory.waitUntilReady();
+    std::printf("quillon: the players' memory reserve was touched in %lld ms\n",
+                reserving.elapsed());
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)
@@ -116,6 +124,10 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 2; ++i) {
         Channel& channel = channels[i];
         const VideoSurface& other = channels[1 - i].surface;
+        // The other plays on at its pace first (an opening's pictures wait for its sound).
+        const qint64 playing = other.presentedCount() + 20;
+        while (other.presentedCount() < playing && sinceOpen.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const qint64 presented = other.presentedCount();
         const qint64 neverPainted = other.neverPaintedCount();
         countDrops(channel);

@@ -1,10 +1,11 @@
 // Start-up to an idle console on a large show: 10,000 clips in 50 playlists, 100 stages and
 // 200 actions. Prints the time from creating the console to an idle event loop, and the
-// peak memory of the process.
+// peak memory of the process, and the memory once the players' reserve is touched.
 #include "core/console.h"
 #include "core/dark_style.h"
 #include "core/main_window.h"
 #include "data/database_file.h"
+#include "media/memory_reserve.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -128,5 +129,13 @@ int main(int argc, char* argv[])
     getrusage(RUSAGE_SELF, &usage);
     std::printf("start-up to idle console: %.3f s (target < 1.5 s)\n", idleAfter / 1000.0);
     std::printf("peak memory: %.1f MiB (target < 200 MiB)\n", usage.ru_maxrss / 1024.0);
+    // Then, as the program does, the players' memory is touched ahead.
+    QElapsedTimer reserving;
+    reserving.start();
+    MemoryReserve playerMemory(MemoryReserve::ForTwoChannels);
+    playerMemory.waitUntilReady();
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("with the players' memory reserve (touched in %.2f s): %.1f MiB\n",
+                reserving.elapsed() / 1000.0, usage.ru_maxrss / 1024.0);
     return 0;
 }

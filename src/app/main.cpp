@@ -4,6 +4,7 @@
 #include "core/main_window.h"
 #include "core/system_devices.h"
 #include "core/termination_signals.h"
+#include "media/memory_reserve.h"
 
 int main(int argc, char* argv[])
 {
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     Console console(SettingsFiles(cacheDir), std::move(services));
     if (!console.start())
         return 1;
+    // Touched while the operator prepares, so that the first clips open as fast as later ones.
+    MemoryReserve playerMemory(MemoryReserve::ForTwoChannels);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, console.main(),
                      &MainWindow::closeWithoutAsking);

@@ -1,5 +1,6 @@
 #include "media/playback_session.h"
 
+#include "media/memory_reserve.h"
 #include "media/picture_pacing.h"
 #include "media/sound_output.h"
 #include "media/thread_rank.h"
@@ -7,10 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
-
-#include <malloc.h>
 
 namespace {
 constexpr int PictureQueueSize = 3;
@@ -33,20 +31,9 @@ constexpr std::chrono::milliseconds ReadGiveUp{500};
 
 std::atomic<int> sessionsAlive{0};
 
-// Memory the process frees is kept for its next use. Touching memory that is new to the process
-// costs a page fault per 4 KB page, and on a virtual machine whose host takes freed pages back
-// about 12 µs each: an opening of a 2160p clip touched 80 MB of new picture pools, which put
-// 250 ms of faults before its first picture, and every later opening paid that again. So blocks
-// up to 32 MiB (a 2160p plane, a 3840x2160 RGB image) come from the heap rather than mappings
-// of their own, the heap is not given back, and all threads share one heap, so that what one
-// opening's decoding threads freed serves the next opening's. Set before main(), while no other
-// thread has a heap of its own yet; small blocks still go through each thread's own cache.
-const bool freedMemoryKept = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    mallopt(M_ARENA_MAX, 1);
-    return true;
-}();
+// The heap keeps what the players free for their next openings (memory_reserve.h). Set before
+// main(), while no other thread has a heap of its own yet.
+const bool freedMemoryKept = (keepFreedMemory(), true);
 
 // Sessions let go and being destroyed on threads of their own; the end of the process waits
 // for them.

@@ -11,13 +11,26 @@ void nameThisThread(const char* name)
     pthread_setname_np(pthread_self(), name);
 }
 
-void runAsWorkAhead(const char* name)
+namespace {
+void lowerThisThread(int steps)
 {
-    nameThisThread(name);
     // On Linux the nice value belongs to the thread: the process id slot takes the thread's.
     const auto self = id_t(gettid());
     errno = 0;
     const int niceness = getpriority(PRIO_PROCESS, self);
     if (errno == 0)
-        setpriority(PRIO_PROCESS, self, std::min(niceness + WorkAheadNiceness, 19));
+        setpriority(PRIO_PROCESS, self, std::min(niceness + steps, 19));
+}
+} // namespace
+
+void runAsWorkAhead(const char* name)
+{
+    nameThisThread(name);
+    lowerThisThread(WorkAheadNiceness);
+}
+
+void runAsIdleWork(const char* name)
+{
+    nameThisThread(name);
+    lowerThisThread(19);
 }

@@ -17,5 +17,7 @@ constexpr int WorkAheadNiceness = 10;
 // Names the calling thread (at most 15 characters; `top -H` and /proc show it) and lowers it
 // to the rank of work that runs ahead. Each such thread calls it once, as it starts.
 void runAsWorkAhead(const char* name);
+// Names the calling thread and lowers it to the lowest rank: work for which nothing waits.
+void runAsIdleWork(const char* name);
 // Names the calling thread, keeping its rank.
 void nameThisThread(const char* name);
