@@ -11,6 +11,7 @@
 #include "core/console_application.h"
 #include "core/main_window.h"
 #include "media/ff_player.h"
+#include "media/memory_reserve.h"
 
 #include "bench_measure.h"
 #include "bench_show.h"
@@ -96,6 +97,7 @@ int main(int argc, char* argv[])
     const std::unique_ptr<Console> console = startBenchConsole(dir);
     if (!console)
         return 1;
+    MemoryReserve playerMemory(MemoryReserve::ForTwoChannels); // as the program does
     MainWindow* main = console->main();
     addChainedClips(main, files);
 

@@ -28,7 +28,8 @@ std::mutex sdlMutex;
 // waits for them too.
 struct DeviceCloses {
     std::condition_variable done;
-    int pending = 0; // under sdlMutex
+    int pending = 0;    // under sdlMutex
+    std::mutex closing; // one close at a time
 
     void closeLater(SDL_AudioDeviceID device)
     {
@@ -37,7 +38,10 @@ struct DeviceCloses {
             ++pending;
         }
         std::thread([this, device] {
-            SDL_CloseAudioDevice(device);
+            {
+                std::lock_guard oneAtATime(closing);
+                SDL_CloseAudioDevice(device);
+            }
             std::lock_guard lock(sdlMutex);
             --pending;
             done.notify_all();
