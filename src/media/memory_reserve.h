@@ -18,7 +18,8 @@ void keepFreedMemory();
 // Memory for the players, touched ahead of their first openings, which would otherwise pay for
 // it as above. A thread of the lowest rank touches the amount asked for in the heap and frees
 // it again; the heap keeps it, and the first openings take memory that is ready. The process
-// holds that much more from then on, as it would after its first openings anyway.
+// holds more from then on: what the players do not take stays with the heap (a show of 1080p
+// clips held 504 MB with it, 373 MB without).
 class MemoryReserve {
 public:
     // What two channels hold at most in the players benchmark (2160p60 + 1080p60 H.264 with
