@@ -1,5 +1,6 @@
 #include "media/playback_session.h"
 
+#include "media/detached_work.h"
 #include "media/memory_reserve.h"
 #include "media/picture_pacing.h"
 #include "media/sound_output.h"
@@ -32,46 +33,13 @@ constexpr std::chrono::milliseconds ReadGiveUp{500};
 std::atomic<int> sessionsAlive{0};
 
 // The heap keeps what the players free for their next openings (memory_reserve.h). Set before
-// main(), while no other thread has a heap of its own yet.
+// main(), while no other thread has a heap of its own yet; the call also links the settings in.
 const bool freedMemoryKept = (keepFreedMemory(), true);
 
-// Sessions let go and being destroyed on threads of their own; the end of the process waits
-// for them.
-struct SessionFrees {
-    std::mutex mutex;
-    std::condition_variable done;
-    int pending = 0; // under mutex
-
-    // An opening waits for them on its own thread: the memory of the clip it replaces is
-    // freed before it takes any, and serves it.
-    void waitForAll()
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [this] { return pending == 0; });
-    }
-    void later(std::unique_ptr<PlaybackSession> session)
-    {
-        {
-            std::lock_guard lock(mutex);
-            ++pending;
-        }
-        try {
-            std::thread([this, ending = std::move(session)]() mutable {
-                ending.reset();
-                freed();
-            }).detach();
-        } catch (const std::system_error&) {
-            freed(); // no thread to spare: the session went with the thread's function
-        }
-    }
-    void freed()
-    {
-        std::lock_guard lock(mutex);
-        --pending;
-        done.notify_all();
-    }
-    ~SessionFrees() { waitForAll(); }
-} sessionFrees;
+// Sessions let go and being destroyed on threads of their own. An opening waits for them on
+// its own thread: the memory of the clip it replaces is freed before it takes any, and serves
+// it.
+DetachedWork sessionFrees;
 
 double toSeconds(int64_t value, AVRational base)
 {
@@ -137,7 +105,7 @@ void PlaybackSession::letGo(std::unique_ptr<PlaybackSession> session)
     }
     session->leaveSound();
     session->switchCallbacksOff();
-    sessionFrees.later(std::move(session));
+    sessionFrees.start([ending = std::move(session)]() mutable { ending.reset(); });
 }
 
 void PlaybackSession::joinDecoders()

@@ -1,5 +1,6 @@
 #include "media/sound_output.h"
 
+#include "media/detached_work.h"
 #include "media/frame_queue.h"
 #include "media/media_clock.h"
 #include "media/packet_queue.h"
@@ -7,11 +8,9 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <soundtouch/SoundTouch.h>
-#include <thread>
 
 namespace {
 // SDL's sound subsystem is started once per process, and its devices opened, under one lock
@@ -26,37 +25,16 @@ std::mutex sdlMutex;
 // (SDL's dummy and disk drivers, which the tests use) has it free once the close is done: an
 // opening that finds no device waits for the closes and tries again. The end of the process
 // waits for them too.
-struct DeviceCloses {
-    std::condition_variable done;
-    int pending = 0;    // under sdlMutex
-    std::mutex closing; // one close at a time
+DetachedWork deviceCloses;
+std::mutex oneCloseAtATime;
 
-    void closeLater(SDL_AudioDeviceID device)
-    {
-        {
-            std::lock_guard lock(sdlMutex);
-            ++pending;
-        }
-        std::thread([this, device] {
-            {
-                std::lock_guard oneAtATime(closing);
-                SDL_CloseAudioDevice(device);
-            }
-            std::lock_guard lock(sdlMutex);
-            --pending;
-            done.notify_all();
-        }).detach();
-    }
-    void waitForAll(std::unique_lock<std::mutex>& sdlLock)
-    {
-        done.wait(sdlLock, [this] { return pending == 0; });
-    }
-    ~DeviceCloses()
-    {
-        std::unique_lock lock(sdlMutex);
-        waitForAll(lock);
-    }
-} deviceCloses;
+void closeLater(SDL_AudioDeviceID device)
+{
+    deviceCloses.start([device] {
+        std::lock_guard lock(oneCloseAtATime);
+        SDL_CloseAudioDevice(device);
+    });
+}
 } // namespace
 
 SoundOutput::SoundOutput(Source source)
@@ -72,7 +50,7 @@ SoundOutput::~SoundOutput()
 
 bool SoundOutput::open(int sampleRate, int channels, QString& error)
 {
-    std::unique_lock lock(sdlMutex);
+    std::lock_guard lock(sdlMutex);
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error =
             QStringLiteral("Could not initialize SDL - %1").arg(QString::fromUtf8(SDL_GetError()));
@@ -96,8 +74,8 @@ bool SoundOutput::open(int sampleRate, int channels, QString& error)
                                        SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     };
     m_device = openDevice();
-    if (!m_device && deviceCloses.pending > 0) {
-        deviceCloses.waitForAll(lock); // a single device, still being closed
+    if (!m_device && deviceCloses.pending()) {
+        deviceCloses.waitForAll(); // a single device, still being closed
         m_device = openDevice();
     }
     if (!m_device) {
@@ -149,8 +127,7 @@ void SoundOutput::leave(const void* owner)
 
 void SoundOutput::waitForClosedDevices()
 {
-    std::unique_lock lock(sdlMutex);
-    deviceCloses.waitForAll(lock);
+    deviceCloses.waitForAll();
 }
 
 void SoundOutput::close()
@@ -159,7 +136,7 @@ void SoundOutput::close()
         // Pausing takes the device's lock, under which SDL calls back: once paused, it never
         // calls this object again, and the device can be closed after it is gone.
         SDL_PauseAudioDevice(m_device, 1);
-        deviceCloses.closeLater(m_device);
+        closeLater(m_device);
         m_device = 0;
     }
 }
