@@ -4,6 +4,7 @@
 // first pattern, which also shows the layer (empty until then), is timed on its own.
 #include "bench_measure.h"
 #include "bench_show.h"
+#include "media/memory_reserve.h"
 #include "stage/output_window.h"
 #include "stage/test_pattern.h"
 #include "stage/video_surface.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv)
     if (!console)
         return 1;
     MainWindow* main = console->main();
+    // As the program does once its console is up, while the operator prepares.
+    MemoryReserve playerMemory(MemoryReserve::ForTwoChannels);
+    playerMemory.waitUntilReady();
     benchButton(main, "btnScreen1")->click();
     benchButton(main, "btnLayerA")->click();
     auto* layer = static_cast<OutputWindow*>(console->window("playout"));

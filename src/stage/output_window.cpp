@@ -1,9 +1,12 @@
 #include "stage/output_window.h"
 
+#include "media/thread_rank.h"
 #include "shared/bgr_colour.h"
+#include "shared/window_system.h"
 #include "stage/stage_mask.h"
 #include "stage/video_surface.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,6 +86,7 @@ void OutputWindow::prepareCanvas()
         return;
     try {
         m_nextCanvas = std::async(std::launch::async, [size = size()] {
+            runAsIdleWork("pattern canvas"); // never before a picture on air
             QImage canvas(size, QImage::Format_RGB32);
             canvas.fill(Qt::black); // every page touched here rather than at the click
             return canvas;
@@ -177,4 +181,26 @@ void OutputWindow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), m_colour);
     else
         painter.drawImage(rect(), m_picture);
+}
+
+bool OutputWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The layer has just been painted (and sent to the X server, which shows none of it).
+    if (event->type() == QEvent::UpdateRequest && m_cut && !imageReadAhead())
+        QTimer::singleShot(0, this, &OutputWindow::haveImageReadAhead);
+    return handled;
+}
+
+void OutputWindow::haveImageReadAhead()
+{
+    QBackingStore* image = backingStore();
+    if (!m_cut || !image || imageReadAhead())
+        return;
+    // A scroll by nothing changes nothing on the layer. On X11 the backing store copies what
+    // was painted from the shared memory into its pixmap on the server to scroll it there:
+    // the server reads every page of the image.
+    image->scroll(rect(), 0, 0);
+    flushWindowSystem();
+    m_imageReadAheadSize = size();
 }

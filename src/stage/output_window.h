@@ -50,6 +50,12 @@ public:
     bool onStage() const { return m_onStage; }
     // Whether the audience sees the window: on stage and, for a layer, something in it.
     bool isSeen() const { return isVisible() && !m_cut; }
+    // The X server has been given the layer's image to read while the layer is cut to nothing.
+    // The server maps the image (shared memory) into its own address space and pays a page
+    // fault at its first read of each page: some 70 ms for a 3840x2160 layer on a virtual
+    // machine, which the first pattern or clip would otherwise wait for. A window cut to
+    // nothing is never read, so the layer has its image read once it has been painted.
+    bool imageReadAhead() const { return m_imageReadAheadSize == size(); }
     // Something is loaded into the layer: a clip.
     void setHoldsPicture(bool holds);
     bool holdsPicture() const { return m_holdsPicture; }
@@ -59,11 +65,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool holdsSomething() const;
     void updateVisibility();
     void prepareCanvas();
+    void haveImageReadAhead();
 
     Role m_role;
     bool m_onStage = false;
@@ -72,6 +80,7 @@ private:
     int m_liveInputs = 0; // a bit per live input routed here
     bool m_cut = false;   // cut to nothing by its mask until something comes into it
     QRegion m_stageMask;
+    QSize m_imageReadAheadSize;
     qint64 m_patternKey = 0;
     QColor m_colour = Qt::black;
     QImage m_picture;

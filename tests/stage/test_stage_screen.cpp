@@ -180,10 +180,13 @@ private slots:
     }
 
     // Bars 25 pixels wide on layer A's 200x150 rectangle at 50,50; empty layer B above it.
+    // Layer A came on the stage empty a moment before, and the X server has read its image.
     void aTestPatternReachesTheScreen()
     {
         ColourShow show;
         show.child<QPushButton>("btnScreen1")->click();
+        auto* layerA = static_cast<OutputWindow*>(show.console->window("playout"));
+        QTRY_VERIFY(layerA->imageReadAhead());
         show.child<QPushButton>("btnLayerA")->click();
         show.child<QPushButton>("btnBars")->click();
         QImage screen;
