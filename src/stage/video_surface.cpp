@@ -102,7 +102,12 @@ void VideoSurface::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QMutexLocker lock(&m_mutex);
     m_repaintPending = false;
-    painter.fillRect(rect(), m_background);
+    // The colour only where no opaque picture covers it: a 3840x2160 fill costs some 3 ms.
+    QRegion uncovered(rect());
+    if (!m_picture.isNull() && !m_picture.hasAlphaChannel())
+        uncovered -= QRect(m_target.topLeft(), m_picture.size());
+    for (const QRect& area : uncovered)
+        painter.fillRect(area, m_background);
     if (!m_picture.isNull()) {
         painter.drawImage(m_target.topLeft(), m_picture);
         ++m_painted;

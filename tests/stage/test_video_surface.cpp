@@ -27,6 +27,15 @@ private slots:
         QCOMPARE(shown.pixelColor(30, 40), QColor(Qt::red));
         QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::blue));
         QCOMPARE(shown.pixelColor(100, 80), QColor(Qt::blue));
+        QCOMPARE(shown.pixelColor(60, 59), QColor(Qt::blue)); // just beside and below it
+        QCOMPARE(shown.pixelColor(59, 60), QColor(Qt::blue));
+
+        // A picture with transparent parts shows the background through them.
+        QImage clear(50, 40, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        surface.present(clear, QRect(10, 20, 50, 40), QColor(Qt::green));
+        QTRY_COMPARE(surface.paintedCount(), 2);
+        QCOMPARE(surface.grab().toImage().pixelColor(30, 40), QColor(Qt::green));
 
         surface.clear(Qt::black);
         QTRY_COMPARE(surface.grab().toImage().pixelColor(30, 40), QColor(Qt::black));
