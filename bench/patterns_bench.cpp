@@ -1,7 +1,9 @@
 // Each test pattern on a 3840x2160 layer A of the stage on air: the time from its button's
 // click to the pattern painted on the layer and the X server through with it (20 times each),
 // and the drawing alone. The LED wall covers the layer with 80 x 45 numbered tiles. The
-// first pattern, which also shows the layer (empty until then), is timed on its own.
+// first pattern, which also shows the layer (empty until then), is timed on its own. Then the
+// clip given, loaded into Player B on a 3840x2160 layer B that was never shown until then: the
+// time from LOAD to its first picture painted and the X server through with it.
 #include "bench_measure.h"
 #include "bench_show.h"
 #include "media/memory_reserve.h"
@@ -29,10 +31,13 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     std::unique_ptr<Console> console = startBenchConsole(
         dir, {R"(update "layout" set "sx" = 3840, "sy" = 2160, "atop" = 0, "aleft" = 0,
-                 "awidth" = 3840, "aheigth" = 2160 where "nome" = 'Main')"});
+                 "awidth" = 3840, "aheigth" = 2160, "btop" = 0, "bleft" = 0, "bwidth" = 3840,
+                 "bheigth" = 2160 where "nome" = 'Main')"});
     if (!console)
         return 1;
     MainWindow* main = console->main();
+    if (argc > 1)
+        main->addClips({QString::fromLocal8Bit(argv[1])});
     // As the program does once its console is up, while the operator prepares.
     MemoryReserve playerMemory(MemoryReserve::ForTwoChannels);
     playerMemory.waitUntilReady();
@@ -91,6 +96,26 @@ int main(int argc, char** argv)
             std::printf("%s: the pattern did not reach the layer\n", name);
         report(qPrintable(QStringLiteral("%1 click → painted").arg(name)), shown);
         report(qPrintable(QStringLiteral("%1 drawing alone").arg(name)), drawn);
+    }
+
+    if (argc > 1) {
+        // Loaded again, on the layer on the screen by then: what the opening alone takes.
+        auto* layerB = static_cast<OutputWindow*>(console->window("playoutB"));
+        benchButton(main, "btnPatternOff")->click();
+        benchButton(main, "btnLayerB")->click();
+        main->database().playlist.moveTo(0);
+        for (const char* which : {"first clip on layer B", "the clip again"}) {
+            const qint64 painted = layerB->surface()->paintedCount();
+            const Clock::time_point start = Clock::now();
+            benchButton(main, "btnPlayA")->click(); // LOAD: its first picture cued on the layer
+            while (layerB->surface()->paintedCount() == painted &&
+                   msBetween(start, Clock::now()) < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            xRoundTrip();
+            std::printf("%s (%dx%d), LOAD → first picture painted: %.2f ms\n", which,
+                        layerB->width(), layerB->height(), msBetween(start, Clock::now()));
+            pause(500);
+        }
     }
     return 0;
 }
