@@ -39,6 +39,7 @@ OutputWindow::OutputWindow(Role role)
     if (role != Role::Background) {
         m_surface = new VideoSurface(this);
         m_surface->setCursor(Qt::BlankCursor);
+        m_surface->installEventFilter(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_surface);
@@ -183,13 +184,12 @@ void OutputWindow::paintEvent(QPaintEvent*)
         painter.drawImage(rect(), m_picture);
 }
 
-bool OutputWindow::event(QEvent* event)
+bool OutputWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool handled = QWidget::event(event);
-    // The layer has just been painted (and sent to the X server, which shows none of it).
-    if (event->type() == QEvent::UpdateRequest && m_cut && !imageReadAhead())
+    // The layer is being painted (and sent to the X server, which shows none of it).
+    if (watched == m_surface && event->type() == QEvent::Paint && m_cut && !imageReadAhead())
         QTimer::singleShot(0, this, &OutputWindow::haveImageReadAhead);
-    return handled;
+    return false;
 }
 
 void OutputWindow::haveImageReadAhead()
