@@ -87,7 +87,7 @@ void OutputWindow::prepareCanvas()
         return;
     try {
         m_nextCanvas = std::async(std::launch::async, [size = size()] {
-            runAsIdleWork("pattern canvas"); // never before a picture on air
+            runAsIdleWork("pattern canvas"); // nothing waits for it
             QImage canvas(size, QImage::Format_RGB32);
             canvas.fill(Qt::black); // every page touched here rather than at the click
             return canvas;
