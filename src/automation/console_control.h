@@ -50,7 +50,7 @@ public:
     virtual void resumePlayer(int channel) = 0;
     // Stops the player, waiting for it, and empties the channel.
     virtual void stopPlayer(int channel) = 0;
-    // A seek without flags and without waiting.
+    // To the picture at that time, without waiting.
     virtual void seekPlayer(int channel, qint64 microseconds) = 0;
     // The stored length of the clip loaded in the channel (microseconds), 0 when none.
     virtual qint64 clipDuration(int channel) const = 0;
@@ -79,8 +79,13 @@ public:
     // The same in the stage list, by the exact name.
     virtual bool findStage(const QString& name) = 0;
     virtual std::optional<Connection> findConnection(int id) const = 0;
-    // The script of the stored action, its lines as typed; none when there is no such action.
-    virtual std::optional<QString> actionScript(int id) const = 0;
+    // A stored action: its name, and its script's lines as typed.
+    struct StoredAction {
+        QString name;
+        QString script;
+    };
+    // None when there is no such action.
+    virtual std::optional<StoredAction> findAction(int id) const = 0;
     // "Action activated": the pad, clip start and end actions and MIDI run actions.
     virtual bool actionsActivated() const = 0;
 

@@ -238,10 +238,14 @@ bool PlaybackChannels::directDraw() const
 
 void PlaybackChannels::btnPlayAClick()
 {
+    loadClip(m_state.selectedChannel);
+}
+
+void PlaybackChannels::loadClip(int c)
+{
     ReadDataset& clip = m_database.playlist;
     if (clip.isEmpty())
         return;
-    const int c = m_state.selectedChannel;
     ChannelPanel* p = panel(c);
     TFFPlayer* player = ThePlayer(c);
     livello(false);
@@ -295,14 +299,10 @@ void PlaybackChannels::btnPlayAClick()
     videoclip(file, c);
 }
 
-bool PlaybackChannels::clipOpen() const
+bool PlaybackChannels::clipOpen(int channel) const
 {
-    for (const int channel : {1, 2}) {
-        const TPlayState played = ThePlayer(channel)->PlayState();
-        if (played == psPlay || played == psPause || played == psResume)
-            return true;
-    }
-    return false;
+    const TPlayState played = ThePlayer(channel)->PlayState();
+    return played == psPlay || played == psPause || played == psResume;
 }
 
 void PlaybackChannels::startEmpty()
@@ -342,7 +342,9 @@ void PlaybackChannels::ImpostaFiltri(int channel)
     const ClipSettings& s = m_state.clipSettings[channel];
     m_colourBars[channel - 1]->show();
     panel(channel)->alphaSlider()->setValue(255 - s.FAlpha);
-    emit filtersLoaded(channel);
+    // The filter panel shows the selected channel; a chain in the other one leaves it there.
+    if (channel == m_state.selectedChannel)
+        emit filtersLoaded(channel);
 }
 
 bool PlaybackChannels::applyFilterSettings(int c, const ClipSettings& wanted, bool armedOff)
@@ -448,8 +450,11 @@ void PlaybackChannels::vAFileOpen(TFFPlayer* sender, int64_t duration, int frame
         } else {
             const QString stored = clip.text("aspectratio");
             const auto at = aspectCaptions.indexOf(stored);
-            if (at >= 0)
+            if (at >= 0) {
+                // The layer shows the clip as the panel says, not as the last clip was shown.
                 p->aspectButtons().at(at)->setChecked(true);
+                sender->setAspectRatio(aspectValues[at]);
+            }
             p->showAspect(stored);
         }
     }
@@ -570,7 +575,9 @@ void PlaybackChannels::seekFromBar(int channel)
     if (bar->maximum() <= 0)
         return;
     const qint64 duration = m_state.clipSettings[channel].FDuration;
-    ThePlayer(channel)->Seek(duration * bar->value() / bar->maximum());
+    // The picture at the point asked, not the key picture before it, which may lie seconds
+    // earlier.
+    ThePlayer(channel)->Seek(duration * bar->value() / bar->maximum(), sfBackward | sfExact);
 }
 
 void PlaybackChannels::vAPosition(TFFPlayer* sender, int64_t pts)
@@ -600,8 +607,7 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
         keepLoopPrepared(c, pts);
         return;
     }
-    if (panel(c)->endStatus() != endStatusWord(EndStatus::NextClip) || clips.isEmpty() ||
-        m_state.selectedChannel != c) {
+    if (panel(c)->endStatus() != endStatusWord(EndStatus::NextClip) || clips.isEmpty()) {
         player->DropPrepared();
         return;
     }
@@ -784,7 +790,7 @@ bool PlaybackChannels::nextClipTick(int channel)
         return true;
     // The next clip follows on by itself: its first picture goes on screen before the load's
     // work here, which would hold up its paint.
-    if (ThePlayer(m_state.selectedChannel)->PreparedFollowingOn())
+    if (ThePlayer(channel)->PreparedFollowingOn())
         return true;
     m_mixer->stopTimer(channel);
     // Pressed for this load only: the operator's next "LOAD" follows the switch as stored.
@@ -794,9 +800,11 @@ bool PlaybackChannels::nextClipTick(int channel)
     // not refuse it; an end of the other channel reported meanwhile keeps its own marker.
     // The layer of the channel that loads holds its last picture until the next clip's first
     // one: no flash of its colour between two clips of a chain.
-    const int loading = m_state.selectedChannel;
+    // The chain goes on in the channel whose clip ended, whichever channel is selected: the
+    // other channel's clip may be on air.
+    const int loading = channel;
     m_reopening[loading - 1] = true;
-    m_controls.load->click();
+    loadClip(loading);
     m_reopening[loading - 1] = false;
     if (m_state.nextClipChannel == channel)
         m_state.nextClipChannel = 0;

@@ -116,7 +116,9 @@ public:
     // The players' picture and sound hooks: the panel's marks and the level meters.
     ChannelHooks& hooks() const { return *m_hooks; }
 
-    void btnPlayAClick();  // "LOAD"
+    void btnPlayAClick(); // "LOAD": the clip under the playlist's cursor, selected channel
+    // Loads the clip under the playlist's cursor into the channel with its stored settings.
+    void loadClip(int channel);
     void btnResumeClick(); // "PLAY"
     void btnStopAClick();  // "STOP"
     void btnPauseAClick(); // "PAUSE"
@@ -144,8 +146,8 @@ public:
     bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
     // The level meters' audio hooks of both players (`livello`).
     void livello(bool on);
-    // A player plays, is paused or resumes a clip.
-    bool clipOpen() const;
+    // The channel's player plays, is paused or resumes a clip.
+    bool clipOpen(int channel) const;
     // Both channels as a console starts: empty (no clip), Player A's aspect "Original", volume bars
     // 0..100 at 0, transition time 2, Player B selected, the default renderers chosen, and
     // the handlers armed.
@@ -188,8 +190,8 @@ private:
     // the player's opening of it.
     ClipSettings loadedSettings(int channel) const;
     OpenSettings openSettings(int channel, const ClipSettings& clip, bool deinterlace) const;
-    // While the channel plays a "NEXT CLIP" clip and is the selected one (where its end loads),
-    // the clip its end loads is kept opened ahead in its player; the operator is told once
+    // While the channel plays a "NEXT CLIP" clip, the clip its end loads is kept opened ahead
+    // in its player; the operator is told once
     // when that clip cannot be opened.
     void keepNextClipPrepared(int channel, int64_t pts);
     // With the end status "LOOP", the clip itself is kept prepared to follow on from its start

@@ -93,7 +93,7 @@ void ConsoleControls::stopPlayer(int channel)
 
 void ConsoleControls::seekPlayer(int channel, qint64 microseconds)
 {
-    m_channels.ThePlayer(channel)->Seek(microseconds);
+    m_channels.ThePlayer(channel)->Seek(microseconds, sfBackward | sfExact);
 }
 
 qint64 ConsoleControls::clipDuration(int channel) const
@@ -184,12 +184,12 @@ std::optional<ConsoleControl::Connection> ConsoleControls::findConnection(int id
     return std::nullopt;
 }
 
-std::optional<QString> ConsoleControls::actionScript(int id) const
+std::optional<ConsoleControl::StoredAction> ConsoleControls::findAction(int id) const
 {
     const ReadDataset& actions = m_database.dbAzioni;
     for (int row = 0; row < actions.count(); ++row)
         if (actions.valueAt(row, "id").toInt() == id)
-            return actions.textAt(row, "script");
+            return StoredAction{actions.textAt(row, "nome"), actions.textAt(row, "script")};
     return std::nullopt;
 }
 

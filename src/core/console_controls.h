@@ -57,7 +57,7 @@ public:
     bool findClip(int code) override;
     bool findStage(const QString& name) override;
     std::optional<Connection> findConnection(int id) const override;
-    std::optional<QString> actionScript(int id) const override;
+    std::optional<StoredAction> findAction(int id) const override;
     bool actionsActivated() const override;
     void setLevelMeters(bool on) override;
 

@@ -24,7 +24,8 @@ QByteArray OnAirState::toJson() const
                                 {"mute", c.mute}});
     return QJsonDocument(QJsonObject{{"stage", stage},
                                      {"writtenAt", writtenAt.toString(Qt::ISODateWithMs)},
-                                     {"channels", list}})
+                                     {"channels", list},
+                                     {"destination", destination}})
         .toJson();
 }
 
@@ -36,6 +37,7 @@ std::optional<OnAirState> OnAirState::fromJson(const QByteArray& json)
         return std::nullopt;
     OnAirState state;
     state.stage = document.object().value("stage").toString();
+    state.destination = document.object().value("destination").toString(state.destination);
     state.writtenAt =
         QDateTime::fromString(document.object().value("writtenAt").toString(), Qt::ISODateWithMs);
     for (int i = 0; i < 2; ++i) {

@@ -21,12 +21,13 @@ struct OnAirState {
     };
     QString stage;
     Channel channels[2];
-    QDateTime writtenAt; // when the file was last written (not compared)
+    QString destination = QStringLiteral("-"); // "DESTINATION PLAYLIST"; "-" for none
+    QDateTime writtenAt;                       // when the file was last written (not compared)
 
     bool sameAs(const OnAirState& other) const
     {
         return stage == other.stage && channels[0] == other.channels[0] &&
-               channels[1] == other.channels[1];
+               channels[1] == other.channels[1] && destination == other.destination;
     }
     QByteArray toJson() const;
     static std::optional<OnAirState> fromJson(const QByteArray& json);

@@ -92,6 +92,15 @@ void Playlists::setDestination(int row)
     emit destinationChanged(m_destination);
 }
 
+void Playlists::restoreDestination(const QString& name)
+{
+    if (name == NoDestination || !m_database.lista.locate("lista", name))
+        return;
+    m_destination = selected();
+    m_database.lista.locate("lista", current()); // the playlist shown stays the current one
+    emit destinationChanged(m_destination);
+}
+
 void Playlists::clearDestination()
 {
     m_destination = NoDestination;

@@ -48,6 +48,8 @@ public:
     void select(int row);
     void setDestination(int row);
     void clearDestination();
+    // The destination of this name again (a put-back); none when it is gone.
+    void restoreDestination(const QString& name);
 
     // Wires the playlist entries of the main menu's "Library" and "Change playlist" of the
     // clip grid's menu.

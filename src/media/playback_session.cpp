@@ -916,8 +916,13 @@ void PlaybackSession::refreshVideo(double& remaining)
         m_turnComing = false;
         m_pictures->next();
         if (paused && wasFirst && m_settings.paused) {
-            reportPosition(frame->pts, false); // not reported yet: sets CurrentPTS
-            notify(2, psPause);                // opened paused: the first picture is on screen
+            // Sought to an exact picture before the first was shown (a put-back): that place
+            // is reported, as a seek while paused reports it. Otherwise not yet: this only
+            // sets CurrentPTS.
+            if (frame->serial == m_exactVideoSerial)
+                m_reportPositions = true;
+            reportPosition(frame->pts, false);
+            notify(2, psPause); // opened paused: the first picture is on screen
             return;
         }
         if (paused && showNow && m_steps == 0)

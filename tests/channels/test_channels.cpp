@@ -520,8 +520,11 @@ private slots:
         QTRY_COMPARE(paints.lastNumber(), 0);
         if (cue == "sought") {
             PositionBar* bar = show.panel(1)->positionBar();
-            bar->setValue(bar->maximum() / 2); // the key picture before the middle: 25
-            QTRY_COMPARE(paints.lastNumber(), 25);
+            bar->setValue(bar->maximum() / 2); // the picture in the middle, not the key before
+            const int middle = int(show.main->state().clipSettings[1].FDuration * bar->value() /
+                                   bar->maximum() * 25 / 1000000);
+            QTRY_VERIFY2(std::abs(paints.lastNumber() - middle) <= 1,
+                         qPrintable(QString::number(paints.lastNumber())));
         } else if (cue == "restart") {
             show.click("btnResume");
             QTRY_VERIFY(paints.lastNumber() > 20);
@@ -561,8 +564,7 @@ private slots:
         show.load(1, clip);
         QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
         PositionBar* bar = show.panel(1)->positionBar();
-        // A keyboard step seeks at once: the paused player shows the new place (the key
-        // picture nearest to 3 s).
+        // A keyboard step seeks at once: the paused player shows the new place.
         bar->setValue(bar->maximum() / 2);
         QTRY_VERIFY(show.player(1)->CurrentPTS() >= 1900000);
         const int64_t sought = show.player(1)->CurrentPTS();
@@ -576,33 +578,58 @@ private slots:
         QTRY_VERIFY(show.player(1)->CurrentPTS() < 1500000);
     }
 
-    void aClickOnTheBarSeeksThere_data()
+    void aClickOnTheBarShowsThePictureThere_data()
     {
         QTest::addColumn<bool>("playing");
         QTest::newRow("paused") << false;
         QTest::newRow("playing") << true;
     }
-    void aClickOnTheBarSeeksThere()
+    void aClickOnTheBarShowsThePictureThere()
     {
         QFETCH(bool, playing);
         Show show;
-        const int clip = show.add(media("clip_6s.mp4"));
-        QList<int64_t>* positions = show.recordPositions(1);
+        show.stageActive();
+        const int clip = show.add(media("numbered_3.mp4")); // four seconds, one key picture
+        LayerPaints paints(show.layer(1)->surface());
         show.load(1, clip, playing);
         PositionBar* bar = show.panel(1)->positionBar();
         QTRY_COMPARE(show.label("pausedA"), QString(playing ? "PLAYING" : "PAUSED"));
-        QTRY_VERIFY(bar->maximum() > 0);
-        const int64_t before = show.player(1)->CurrentPTS();
+        QTRY_VERIFY(bar->maximum() > 0 && paints.lastNumber() >= (playing ? 5 : 0));
+        const int before = paints.lastNumber();
+        paints.restart();
         // Three quarters along the groove, far from the thumb near the start.
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
         QVERIFY(std::abs(bar->value() - bar->maximum() * 3 / 4) < bar->maximum() / 20);
-        const int64_t sought = show.main->state().clipSettings[1].FDuration * 3 / 4;
-        QTRY_VERIFY(show.player(1)->CurrentPTS() >= sought - 500000);
-        // It went there at once: nothing between where it was and there was played (the
-        // seek may take a while on a busy machine, hence the second and a half).
-        for (const int64_t pts : *positions)
-            QVERIFY2(pts <= before + 1500000 || pts >= sought - 500000,
-                     qPrintable(QString::number(pts)));
+        const int64_t duration = show.main->state().clipSettings[1].FDuration;
+        const int64_t asked = duration * bar->value() / bar->maximum();
+        const int wanted = int(asked * 25 / 1000000);
+        const auto numbers = [&] {
+            QList<int> seen;
+            for (const QString& text : paints.presented)
+                seen.append(text.startsWith("3:") ? text.mid(2).toInt() : -1);
+            return seen;
+        };
+        QTRY_VERIFY(numbers().contains(wanted) || numbers().contains(wanted + 1));
+        // Straight there: not back to the key picture, nothing played on the way.
+        const QList<int> seen = numbers();
+        const qsizetype there =
+            std::find_if(seen.begin(), seen.end(), [&](int n) { return n >= wanted - 1; }) -
+            seen.begin();
+        QVERIFY2(std::abs(seen.at(there) - wanted) <= 1, qPrintable(paints.presented.join(' ')));
+        for (qsizetype i = 0; i < there; ++i)
+            QVERIFY2(seen.at(i) >= before && seen.at(i) <= before + 12,
+                     qPrintable(paints.presented.join(' ')));
+        if (playing)
+            return;
+        // Paused, the countdown and PLAY start from there too.
+        TFFPlayer* vA = show.player(1);
+        QTRY_VERIFY(std::abs(vA->CurrentPTS() - asked) <= 40000);
+        QTRY_COMPARE(show.label("CountDownA"), formatMediaTime(duration - vA->CurrentPTS()));
+        paints.restart();
+        show.click("btnResume");
+        QTRY_VERIFY(paints.lastNumber() > wanted + 2);
+        QVERIFY2(paints.presented.first().mid(2).toInt() >= wanted - 1,
+                 qPrintable(paints.presented.join(' ')));
     }
 
     void previewClickSelectsItsChannel()
@@ -896,6 +923,83 @@ private slots:
         QVERIFY2(!shown.contains("STOPPED") && !shown.contains("ENDED"),
                  qPrintable(shown.join(' ')));
         QCOMPARE(player->StartTime(), start);
+    }
+
+    // A chain goes on in the channel whose clip ended, also while the other channel is the
+    // selected one and plays: the audience keeps seeing that channel's clip.
+    void aChainGoesOnInItsOwnChannelWhateverIsSelected()
+    {
+        Show show;
+        show.stageActive();
+        const QList<int> clips =
+            show.add({media("numbered_1.mp4"), media("numbered_2.mp4"), media("numbered_3.mp4")});
+        show.set(clips[0], R"("status" = 'NEXT CLIP')");
+        LayerPaints paintsA(show.layer(1)->surface());
+        LayerPaints paintsB(show.layer(2)->surface());
+        show.load(2, clips[2], true); // four seconds
+        show.load(1, clips[0], true); // one second, then the next clip
+        show.click("btnLayerB");
+        QTRY_VERIFY_WITH_TIMEOUT(paintsA.presented.contains("2:24"), 5000);
+        QCOMPARE(show.main->state().selectedChannel, 2);
+        QCOMPARE(show.main->state().codiceA, clips[1]);
+        QCOMPARE(show.main->state().codiceB, clips[2]);
+        QCOMPARE(show.label("titolo"), QString("numbered_2"));
+        QCOMPARE(show.label("titoloB"), QString("numbered_3"));
+        QTRY_COMPARE(show.label("pausedA"), QString("ENDED"));
+        QCOMPARE(show.label("pausedB"), QString("PLAYING"));
+        // Layer B showed its own clip only, and plays on.
+        const QStringList seenB = paintsB.presented.mid(paintsB.presented.indexOf("3:0"));
+        QVERIFY2(!seenB.isEmpty() &&
+                     std::all_of(seenB.begin(), seenB.end(),
+                                 [](const QString& text) { return text.startsWith("3:"); }),
+                 qPrintable(paintsB.presented.join(' ')));
+        QCOMPARE(show.player(2)->FileName(), media("numbered_3.mp4"));
+    }
+
+    // The clip's stored aspect is the layer's from LOAD on, whatever was pressed before, by
+    // the operator's button or by a script's LOAD.
+    void theClipsAspectShowsOnTheLayerAtLoad_data()
+    {
+        QTest::addColumn<bool>("byScript");
+        QTest::newRow("LOAD button") << false;
+        QTest::newRow("script LOAD") << true;
+    }
+    void theClipsAspectShowsOnTheLayerAtLoad()
+    {
+        QFETCH(bool, byScript);
+        Show show;
+        show.stageActive();
+        const QList<int> clips = show.add({media("numbered_1.mp4"), media("numbered_2.mp4")});
+        show.set(clips[0], R"("aspectratio" = 'Original')");
+        show.set(clips[1], R"("aspectratio" = '4:3')");
+        LayerPaints paints(show.layer(1)->surface());
+        const auto load = [&](int clip) {
+            paints.restart();
+            if (byScript) {
+                show.main->eseguiScript(QStringLiteral("LOAD,A,%1").arg(clip));
+            } else {
+                show.load(1, clip);
+            }
+            if (!QTest::qWaitFor(
+                    [&] { return !paints.paints.isEmpty() && paints.paints.last().number; }))
+                return 0.0;
+            const QSize drawn = paints.paints.last().size;
+            return double(drawn.width()) / drawn.height();
+        };
+        // Numbered pictures are 16:9.
+        QVERIFY(std::abs(load(clips[0]) - 16.0 / 9) < 0.05);
+        QVERIFY(show.child<QPushButton>("btnOriginal")->isChecked());
+        QVERIFY(std::abs(load(clips[1]) - 4.0 / 3) < 0.05);
+        QCOMPARE(show.label("aratio"), QString("4:3"));
+        QVERIFY(std::abs(load(clips[0]) - 16.0 / 9) < 0.05); // after a clip stored as 4:3
+        QCOMPARE(show.label("aratio"), QString("Original"));
+        show.click("btn43"); // and after the operator's 4:3
+
+        QTRY_VERIFY(std::abs(double(paints.paints.last().size.width()) /
+                                 paints.paints.last().size.height() -
+                             4.0 / 3) < 0.05);
+        QVERIFY(std::abs(load(clips[0]) - 16.0 / 9) < 0.05);
+        QCOMPARE(show.player(1)->AspectRatio(), 0.0f);
     }
 
     void theNextClipLoadsWhileAIsDissolvingOrAPlayerOpens_data()

@@ -1,9 +1,11 @@
 // After an unexpected end the console offers to put back what was on air: the real program is
 // driven over OSC, killed with SIGKILL, and started again on the same show.
+#include "channels/position_bar.h"
 #include "control/osc_receiver.h"
 #include "core/on_air_state.h"
 #include "media/numbered_frames.h"
 #include "media/test_media.h"
+#include "shared/media_time.h"
 #include "stage/video_surface.h"
 #include "support/log_capture.h"
 #include "support/modal_answers.h"
@@ -119,6 +121,12 @@ private slots:
             // The picture can be on the layer before the player's report of the pause has
             // reached the console.
             QTRY_COMPARE(show.label(c == 1 ? "pausedA" : "pausedB"), QString("PAUSED"));
+            // The bar stands there too.
+            const int64_t duration = show.main->state().clipSettings[c].FDuration;
+            const PositionBar* bar = show.panel(c)->positionBar();
+            QTRY_VERIFY2(std::abs(bar->value() - int(bar->maximum() * show.player(c)->CurrentPTS() /
+                                                     duration)) <= 1,
+                         qPrintable(QString::number(bar->value())));
         }
         QCOMPARE(std::lround(show.layer(1)->windowOpacity() * 255), 150);
         // Nothing plays by itself: both players hold, paused.
@@ -127,6 +135,45 @@ private slots:
         // A clean close leaves nothing to put back.
         show.main->closeWithoutAsking();
         QVERIFY(!QFile::exists(statePath));
+    }
+
+    // Put back, each channel's bar and countdown stand where its clip stands, before PLAY, and
+    // the destination playlist is the one that was chosen.
+    void theBarsAndTheDestinationComeBackToo()
+    {
+        Show show([](const ShowFixture& fixture) {
+            fixture.exec(R"(insert into "liste" values ('Gala', 2))");
+        });
+        const int clip = show.add(media("numbered_3.mp4")); // four seconds
+        show.main->closeWithoutAsking();
+        show.console.reset();
+        OnAirState left;
+        left.stage = "Main";
+        left.writtenAt = QDateTime::currentDateTime();
+        left.channels[0].clip = clip;
+        left.channels[0].position = 2000000;
+        left.destination = "Gala";
+        QFile file(show.fixture.cacheDir() + OnAirStateFile::FileName);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(left.toJson()) > 0);
+        file.close();
+
+        ModalAnswers answers;
+        answers.button("Yes");
+        show.console = std::make_unique<Console>(show.fixture.settings(), PlatformServices{});
+        QVERIFY(show.console->start());
+        show.main = show.console->main();
+        QCOMPARE(answers.seen.size(), 1);
+        TFFPlayer* vA = show.player(1);
+        QTRY_VERIFY(std::llabs(vA->CurrentPTS() - 2000000) <= 40000);
+        QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
+        const int64_t duration = show.main->state().clipSettings[1].FDuration;
+        const QSlider* bar = show.panel(1)->positionBar();
+        QTRY_VERIFY2(std::abs(bar->value() - int(bar->maximum() * vA->CurrentPTS() / duration)) <=
+                         1,
+                     qPrintable(QString::number(bar->value())));
+        QTRY_COMPARE(show.label("CountDownA"), formatMediaTime(duration - vA->CurrentPTS()));
+        QCOMPARE(show.label("destinazione"), QString("Gala"));
+        QCOMPARE(show.label("nome"), QString("Show")); // the playlist shown stays
     }
 
     void noAnswerNoPutBackAndAFileThatCannotBeWritten()
