@@ -9,7 +9,21 @@ std::optional<std::array<int, 3>> midiAddress(const MidiEvent& event)
     return std::array{event.status & 0x0F, int(event.data1), int(event.data2)};
 }
 
-MidiMatch matchMidi(const QList<MidiMappingRow>& rows, const MidiEvent& event)
+namespace {
+bool cuesAction(const MidiEvent& event, const std::array<int, 3>& address,
+                const LearntMidiKinds& learnt)
+{
+    if (isMidiRelease(event))
+        return false;
+    const int kind = midiKind(event);
+    if (const auto known = learnt.find(address); known != learnt.end())
+        return kind == known->second;
+    return kind == 0x90 || kind == 0xB0 || kind == 0xC0 || kind == 0xF0;
+}
+} // namespace
+
+MidiMatch matchMidi(const QList<MidiMappingRow>& rows, const MidiEvent& event,
+                    const LearntMidiKinds& learnt)
 {
     MidiMatch match;
     const auto address = midiAddress(event);
@@ -18,7 +32,7 @@ MidiMatch matchMidi(const QList<MidiMappingRow>& rows, const MidiEvent& event)
     const auto [channel, data1, data2] = *address;
     for (const MidiMappingRow& row : rows) {
         if (row.midi1 == channel && row.midi2 == data1 && row.midi3 == data2) {
-            if (row.codice == QLatin1String("Action"))
+            if (row.codice == QLatin1String("Action") && cuesAction(event, *address, learnt))
                 match.action = row.esegui;
             break;
         }

@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -19,7 +20,7 @@ Q_LOGGING_CATEGORY(midiLog, "quillon.midi")
 
 MidiControl::MidiControl(MidiInputDevices* input, MainMenu& menu, const ReadDataset& map,
                          ActionRunner& runner, ConsoleControl& controls, Hooks hooks,
-                         QObject* parent)
+                         QString learntPath, QObject* parent)
     : QObject(parent)
     , m_input(input)
     , m_menu(menu)
@@ -34,8 +35,17 @@ MidiControl::MidiControl(MidiInputDevices* input, MainMenu& menu, const ReadData
                                          "console took them")
                               .arg(lost);
                })
+    , m_learntPath(std::move(learntPath))
     , m_watch(new QTimer(this))
 {
+    QSettings learnt(m_learntPath, QSettings::IniFormat);
+    learnt.beginGroup("learnt");
+    for (const QString& key : learnt.childKeys()) {
+        const QStringList parts = key.split('-');
+        if (parts.size() == 3)
+            m_learnt[{parts[0].toInt(), parts[1].toInt(), parts[2].toInt()}] =
+                learnt.value(key).toInt();
+    }
     connect(m_menu.midiActive(), &QAction::triggered, this, &MidiControl::setActive);
     connect(m_menu.action("Communications/Refresh Midi Device"), &QAction::triggered, this, [this] {
         stopWatching(); // the operator starts again from the list
@@ -198,11 +208,10 @@ void MidiControl::takeMessages()
             return;
         try {
             if (m_mapper && m_mapper->isLearning()) {
-                if (const auto address = midiAddress(*event))
-                    m_mapper->learn({address->begin(), address->end()});
+                learn(*event);
                 continue; // learning runs nothing
             }
-            const MidiMatch match = matchMidi(m_rows, *event);
+            const MidiMatch match = matchMidi(m_rows, *event, m_learnt);
             if (match.action) {
                 m_hooks.selectAction(*match.action);
                 m_runner.runAction(*match.action, ActionRunner::Source::Midi,
@@ -219,4 +228,24 @@ void MidiControl::takeMessages()
         }
     }
     QTimer::singleShot(0, this, &MidiControl::takeMessages); // the rest after the event loop
+}
+
+void MidiControl::learn(const MidiEvent& event)
+{
+    const auto address = midiAddress(event);
+    // Letting go of a pad sends a release with the pad's note: the press is what is learnt.
+    if (!address || isMidiRelease(event))
+        return;
+    m_mapper->learn({address->begin(), address->end()});
+    int& kind = m_learnt[*address];
+    if (kind == midiKind(event))
+        return;
+    kind = midiKind(event);
+    QSettings learnt(m_learntPath, QSettings::IniFormat);
+    learnt.setValue(
+        QStringLiteral("learnt/%1-%2-%3").arg((*address)[0]).arg((*address)[1]).arg((*address)[2]),
+        kind);
+    learnt.sync();
+    if (learnt.status() != QSettings::NoError)
+        qCWarning(midiLog).noquote() << "What was learnt cannot be kept in" << m_learntPath;
 }

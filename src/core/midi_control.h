@@ -15,8 +15,10 @@ class MidiInputDevices;
 class ReadDataset;
 
 // MIDI on the console: the "Midi Device" menu and "Midi Active" over the input device, and
-// what each message does: in the mapper's learn mode it only fills the mapper's edits,
-// otherwise the map (`rMIDI`) runs its action through the one runner and its control command.
+// what each message does: in the mapper's learn mode it only fills the mapper's edits (a
+// release is not learnt), and the kind of message learnt at each address is kept in
+// "midi.ini" in the cache folder; otherwise the map (`rMIDI`) runs its action through the one
+// runner, only for a message of the kind learnt, and its control command.
 // Messages are taken in bounded batches with the event loop running between them, so that a
 // flooding fader never holds the pictures. Lost messages are logged, at most every 5 s.
 //
@@ -39,9 +41,11 @@ public:
         // The action becomes the current one in the action grid.
         std::function<void(int id)> selectAction;
     };
+    static inline const QString LearntFileName = QStringLiteral("midi.ini");
+
     // `input` may be null (no MIDI on this machine): the entries stay disabled.
     MidiControl(MidiInputDevices* input, MainMenu& menu, const ReadDataset& map,
-                ActionRunner& runner, ConsoleControl& controls, Hooks hooks,
+                ActionRunner& runner, ConsoleControl& controls, Hooks hooks, QString learntPath,
                 QObject* parent = nullptr);
 
     void setMapper(ControlMapper* mapper) { m_mapper = mapper; }
@@ -66,6 +70,7 @@ private:
     std::optional<QString> openChosen();
     void watchDevice();
     void stopWatching();
+    void learn(const MidiEvent& event);
 
     MidiInputDevices* m_input;
     MainMenu& m_menu;
@@ -76,6 +81,8 @@ private:
     ControlMapper* m_mapper = nullptr;
     LossReport m_losses;
     QList<MidiMappingRow> m_rows; // the map as last read
+    QString m_learntPath;
+    LearntMidiKinds m_learnt;
     QTimer* m_watch;
     QString m_wanted; // the device MIDI is on with, or waits for; empty while off
 };

@@ -145,14 +145,14 @@ private slots:
             return file.open(QIODevice::ReadOnly) &&
                    QString::fromUtf8(file.readAll()).contains(line);
         };
-        QTRY_VERIFY(logged("\tMIDI\taction 1 (message 90 3c 64)\tSETVOLUME,B,30\tran\n"));
+        QTRY_VERIFY(logged("\tMIDI\taction 1 \"B\" (message 90 3c 64)\tSETVOLUME,B,30\tran\n"));
         volB->setValue(0);
         main->findChild<QCheckBox*>("chkActionActivated")->click();
         QVERIFY(m_jack->send("90 3C 64\n"));
         QVERIFY(takenSoFar());
         QTRY_COMPARE(alphaA->value(), 1 + 2 * mark);
         QCOMPARE(volB->value(), 0);
-        QTRY_VERIFY(logged("\tMIDI\taction 1 (message 90 3c 64)\t\trefused: \"Action "
+        QTRY_VERIFY(logged("\tMIDI\taction 1 \"B\" (message 90 3c 64)\t\trefused: \"Action "
                            "activated\" is off\n"));
 
         // Clock and active sensing change nothing.
@@ -230,8 +230,10 @@ private slots:
         QCOMPARE(fixture.scalar(R"(select "midi2" from "midi" where "tipo" = 'VolumeB')").toInt(),
                  22);
 
-        // A key for the current action.
-        QVERIFY(m_jack->send("92 3C 64\n"));
+        // A key for the current action: its press is learnt, not its release that follows.
+        QVERIFY(m_jack->send("92 3C 64\n82 3C 40\nB3 15 01\n"));
+        QTRY_COMPARE(edits(), QString("3 21 1")); // all three taken
+        QVERIFY(m_jack->send("92 3C 64\n82 3C 40\n"));
         QTRY_COMPARE(edits(), QString("2 60 100"));
         main->findChild<QPushButton*>("btnGetMidiAction")->click();
         QCOMPARE(fixture
@@ -251,6 +253,31 @@ private slots:
         QVERIFY(m_jack->send("B3 15 00\n"));
         QTRY_COMPARE(alphaA->value(), 255);
         mapper->findChild<QPushButton*>("btnExit")->click();
+
+        // The key learnt from a note-on runs its action on that note-on only: letting go of
+        // it, a knob or an aftertouch with the same bytes run nothing.
+        const struct {
+            const char* message;
+            bool runs;
+        } kinds[] = {{"82 3C 64", false}, {"92 3C 00", false}, {"B2 3C 64", false},
+                     {"A2 3C 64", false}, {"E2 3C 64", false}, {"92 3C 64", true}};
+        auto* volumeB = main->findChild<QLabel*>("vo2");
+        int mark = 0;
+        for (const auto& kind : kinds) {
+            QVERIFY(m_jack->send("B3 16 50\n"));
+            QTRY_COMPARE(volumeB->text(), QString("80%"));
+            // Opacity A marks the point where the message has been taken.
+            mark = mark == 1 ? 3 : 1;
+            QVERIFY(m_jack->send(QStringLiteral("%1\nB3 15 %2\n")
+                                     .arg(kind.message)
+                                     .arg(mark, 2, 16, QChar('0'))
+                                     .toLatin1()));
+            QTRY_COMPARE(alphaA->value(), 255 - 2 * mark);
+            if (kind.runs)
+                QTRY_COMPARE(volumeB->text(), QString("30%"));
+            else
+                QVERIFY2(volumeB->text() == "80%", kind.message);
+        }
     }
 
     // While the console takes nothing (as while a player opens a file), 1,200 notes keep the

@@ -35,7 +35,7 @@ private slots:
 
         QTest::newRow("note-on, channel 1, key 60, velocity 100")
             << message(0x90, 60, 100) << 3 << "" << 0;
-        QTest::newRow("any channel-1 message with those bytes")
+        QTest::newRow("a control change with those bytes, its kind not learnt")
             << message(0xB0, 60, 100) << 3 << "" << 0;
         QTest::newRow("velocity 99") << message(0x90, 60, 99) << -1 << "" << 0;
         QTest::newRow("channel 2") << message(0x91, 60, 100) << -1 << "" << 0;
@@ -63,36 +63,50 @@ private slots:
     }
 
     // Every kind of channel message against a Command row (OpacityA on controller 7) and an
-    // Action row with the same channel and first byte: any kind with the action's bytes runs
-    // the action; only a control change drives the command, so a program change (no second
-    // byte), a pitch bend or an aftertouch never sets the opacity.
+    // Action row with the same channel and first byte, learnt from a note-on or typed in. A
+    // learnt row runs only on its own kind; a typed one on the kinds a cue comes as. A release
+    // never runs an action: letting go of a pad does not run its cue again. Only a control
+    // change drives the command, so a program change (no second byte), a pitch bend or an
+    // aftertouch never sets the opacity.
     void eachKindOfMessage_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("data2");
-        QTest::addColumn<bool>("runsTheAction");
+        QTest::addColumn<bool>("runsLearnt");
+        QTest::addColumn<bool>("runsTyped");
         QTest::addColumn<bool>("drivesTheCommand");
-        QTest::newRow("note-off") << 0x80 << 51 << true << false;
-        QTest::newRow("note-on") << 0x90 << 51 << true << false;
-        QTest::newRow("poly aftertouch") << 0xA0 << 51 << true << false;
-        QTest::newRow("control change") << 0xB0 << 51 << true << true;
-        QTest::newRow("program change") << 0xC0 << 0 << false << false;
-        QTest::newRow("channel pressure") << 0xD0 << 0 << false << false;
-        QTest::newRow("pitch bend") << 0xE0 << 51 << true << false;
+        QTest::newRow("note-off") << 0x80 << 51 << false << false << false;
+        QTest::newRow("note-on") << 0x90 << 51 << true << true << false;
+        QTest::newRow("poly aftertouch") << 0xA0 << 51 << false << false << false;
+        QTest::newRow("control change") << 0xB0 << 51 << false << true << true;
+        QTest::newRow("program change") << 0xC0 << 0 << false << false << false;
+        QTest::newRow("channel pressure") << 0xD0 << 0 << false << false << false;
+        QTest::newRow("pitch bend") << 0xE0 << 51 << false << false << false;
     }
     void eachKindOfMessage()
     {
         QFETCH(int, status);
         QFETCH(int, data2);
-        QFETCH(bool, runsTheAction);
+        QFETCH(bool, runsLearnt);
+        QFETCH(bool, runsTyped);
         QFETCH(bool, drivesTheCommand);
         const QList<MidiMappingRow> map = {{"Command", "OpacityA", 0, 0, 7, 100},
                                            {"Action", "Blackout", 9, 0, 7, 51}};
-        const MidiMatch match = matchMidi(map, message(status, 7, data2));
-        QCOMPARE(match.action.has_value(), runsTheAction);
-        QCOMPARE(match.command.has_value(), drivesTheCommand);
+        const LearntMidiKinds learnt = {{{0, 7, 51}, 0x90}};
+        const MidiMatch typed = matchMidi(map, message(status, 7, data2));
+        QCOMPARE(matchMidi(map, message(status, 7, data2), learnt).action.has_value(), runsLearnt);
+        QCOMPARE(typed.action.has_value(), runsTyped);
+        QCOMPARE(typed.command.has_value(), drivesTheCommand);
         if (drivesTheCommand)
-            QCOMPARE(match.value, 102);
+            QCOMPARE(typed.value, 102);
+    }
+
+    // A note-on of velocity 0 is a release too, whatever the row's bytes.
+    void aNoteOnOfVelocityZeroRunsNothing()
+    {
+        const QList<MidiMappingRow> map = {{"Action", "Zero", 4, 0, 60, 0}};
+        QVERIFY(!matchMidi(map, message(0x90, 60, 0)).action);
+        QCOMPARE(matchMidi(map, message(0xB0, 60, 0)).action.value_or(-1), 4);
     }
 };
 
