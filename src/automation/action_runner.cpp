@@ -3,6 +3,7 @@
 #include "automation/console_control.h"
 #include "automation/script_interpreter.h"
 #include "shared/player_wait.h"
+#include "shared/refused_input.h"
 
 #include <QTimer>
 
@@ -50,24 +51,29 @@ ActionRunner::ActionRunner(ConsoleControl& console, ScriptInterpreter& interpret
 
 bool ActionRunner::runAction(int id, Source source, const QString& trigger)
 {
-    const QString what = QStringLiteral("action %1").arg(id) +
-                         (trigger.isEmpty() ? QString() : " (" + trigger + ")");
+    const auto action = m_console.findAction(id);
+    // The log names the action as the operator knows it.
+    const QString what =
+        QStringLiteral("action %1").arg(id) +
+        (action && !action->name.isEmpty() ? QStringLiteral(" \"%1\"").arg(action->name)
+                                           : QString()) +
+        (trigger.isEmpty() ? QString() : " (" + trigger + ")");
     if (gated(source) && !m_console.actionsActivated())
         return refuse(source, what, "\"Action activated\" is off");
-    const auto script = m_console.actionScript(id);
-    if (!script) {
+    if (!action) {
         qCWarning(automationLog).noquote()
             << "The" << sourceName(source) << "asks for action" << id << "which does not exist";
         return refuse(source, what, "there is no such action");
     }
-    for (const Run& run : m_runs)
-        if (run.actionId == id) {
-            qCWarning(automationLog).noquote()
-                << "Action" << id << "is running or waiting already; the" << sourceName(source)
-                << "cannot start it again";
-            return refuse(source, what, "it is running or waiting already");
-        }
-    QStringList lines = script->split('\n');
+    for (const auto& [queued, runs] : m_queues)
+        for (const Run& run : runs)
+            if (run.actionId == id) {
+                qCWarning(automationLog).noquote()
+                    << "Action" << id << "is running or waiting already; the" << sourceName(source)
+                    << "cannot start it again";
+                return refuse(source, what, "it is running or waiting already");
+            }
+    QStringList lines = action->script.split('\n');
     if (lines.last().trimmed().isEmpty()) // a script ending with a line break
         lines.removeLast();
     return enqueue(Run{what, id, lines, source});
@@ -90,32 +96,43 @@ bool ActionRunner::enqueue(Run run)
     // from outside (the operator, MIDI, DMX, the network) starts afresh.
     const bool byLine =
         m_inLine && (run.source == Source::ClipStart || run.source == Source::ClipEnd);
-    run.depth = byLine ? m_runs.front().depth + 1 : 0;
+    run.depth = byLine ? m_lineDepth + 1 : 0;
     if (run.lines.isEmpty())
         return true;
-    if (run.depth > MaxDepth || int(m_runs.size()) > MaxWaiting) {
+    const auto queued = m_queues.find(run.source);
+    if (run.depth > MaxDepth ||
+        (queued != m_queues.end() && int(queued->second.size()) > MaxWaiting)) {
         const QString why =
             run.depth > MaxDepth ? "actions start each other too deep" : "too many runs waiting";
         qCWarning(automationLog).noquote()
             << "Refused" << run.what << "from the" << sourceName(run.source) << ":" << why;
         return refuse(run.source, run.what, why);
     }
-    m_runs.push_back(std::move(run));
+    const bool wasIdle = m_queues.empty();
+    m_queues[run.source].push_back(std::move(run));
     // Idle: the first line runs at once, in the gesture or report that asked for it.
-    if (m_runs.size() == 1 && !m_inLine)
+    if (wasIdle && !m_inLine)
         step();
     return true;
 }
 
+ActionRunner::Source ActionRunner::nextInTurn() const
+{
+    const auto after = m_queues.upper_bound(m_served);
+    return after != m_queues.end() ? after->first : m_queues.begin()->first;
+}
+
 void ActionRunner::step()
 {
-    if (m_runs.empty() || m_inLine)
+    if (m_queues.empty() || m_inLine)
         return;
     if (PlayerWait::active()) { // never inside a player's opening or stop
         m_spacing->start();
         return;
     }
-    Run& run = m_runs.front();
+    m_served = nextInTurn();
+    std::deque<Run>& runs = m_queues[m_served];
+    Run& run = runs.front(); // stays where it is while runs are added behind it
     const QString line = [&] {
         QString text = run.lines.at(run.next++);
         // Trailing blanks and control characters (the CR of a CR LF) go.
@@ -128,6 +145,7 @@ void ActionRunner::step()
 
     bool endsRun = run.next >= run.lines.size();
     m_inLine = true;
+    m_lineDepth = run.depth;
     const Source source = run.source;
     const QString what = run.what; // the run may be gone once the line has run
     QString failure;
@@ -136,10 +154,11 @@ void ActionRunner::step()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         qCWarning(automationLog).noquote()
-            << what << "from the" << sourceName(source) << "stopped at" << line << ":" << failure;
+            << what << "from the" << sourceName(source) << "stopped at" << refusedExcerpt(line)
+            << ":" << refusedExcerpt(failure);
     } catch (...) {
-        failure = QStringLiteral("The line \"%1\" failed.").arg(line);
-        qCWarning(automationLog).noquote() << what << "stopped at" << line;
+        failure = QStringLiteral("The line \"%1\" failed.").arg(refusedExcerpt(line));
+        qCWarning(automationLog).noquote() << what << "stopped at" << refusedExcerpt(line);
     }
     m_inLine = false;
     emit reported(source, what, line, failure.isEmpty() ? "ran" : "failed: " + failure);
@@ -149,9 +168,11 @@ void ActionRunner::step()
     }
 
     if (endsRun) {
-        m_runs.pop_front();
+        runs.pop_front();
+        if (runs.empty())
+            m_queues.erase(source);
         m_console.setLevelMeters(true);
-        if (m_runs.empty()) {
+        if (m_queues.empty()) {
             emit finishedAll();
             return;
         }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <deque>
+#include <map>
 
 class ConsoleControl;
 class QTimer;
@@ -11,11 +12,13 @@ class ScriptInterpreter;
 
 // The one runner of script lines, whatever asked for them: the action pad, a clip's start or
 // end, MIDI, DMX, the command server, OSC. Lines are trimmed and run one after the other with
-// 10 ms between them; the event loop runs in the pauses, so pictures and reports go on. A run
-// asked for while another runs waits after it, never inside it, and no line runs while a
-// player waits inside an opening or a stop. An error ends its run, is logged and reported;
-// the level meters resume when a run ends. Every line run and every run refused is reported
-// (for the show log).
+// 10 ms between them; the event loop runs in the pauses, so pictures and reports go on. Each
+// source has its own queue of runs: a run asked for while another of its source runs waits
+// after it, never inside it, and the sources take turns line by line, so that a backlog of
+// one source (a flood over the network) never holds another's cue for more than a line. No
+// line runs while a player waits inside an opening or a stop. An error ends its run, is logged and
+// reported; the level meters resume when a run ends. Every line run and every run refused is
+// reported (for the show log).
 //
 // User-interface thread only.
 class ActionRunner : public QObject {
@@ -28,7 +31,7 @@ public:
     // A clip's start or end action asked for by a line is one step deeper than the line's
     // run; beyond this, the chain of actions that start actions is refused.
     static constexpr int MaxDepth = 8;
-    // Runs waiting at most; more are refused.
+    // Runs waiting at most, per source; more are refused.
     static constexpr int MaxWaiting = 64;
     static constexpr int SpacingMs = 10;
 
@@ -43,7 +46,7 @@ public:
     // Runs lines that come without an action (the command server, DMX).
     bool runLines(const QStringList& lines, Source source, const QString& what);
 
-    bool idle() const { return m_runs.empty(); }
+    bool idle() const { return m_queues.empty(); }
 
 signals:
     // A line failed; the rest of its run was dropped. `source` says who asked, `what` names
@@ -68,12 +71,19 @@ private:
 
     bool enqueue(Run run);
     bool refuse(Source source, const QString& what, const QString& why);
-    // Runs the next line, then waits the spacing before the following one.
+    // Runs the next line of the next source in turn, then waits the spacing before the
+    // following one.
     void step();
+    // The source whose turn it is: the first after the last one served that has a run waiting.
+    Source nextInTurn() const;
 
     ConsoleControl& m_console;
     ScriptInterpreter& m_interpreter;
-    std::deque<Run> m_runs; // the front one is running
-    bool m_inLine = false;  // a line is being carried out
+    // Each source's runs, in order; the front one is running. A source without runs has no
+    // entry.
+    std::map<Source, std::deque<Run>> m_queues;
+    Source m_served = Source::Pad; // whose line ran last
+    int m_lineDepth = 0;           // the depth of the run whose line is being carried out
+    bool m_inLine = false;         // a line is being carried out
     QTimer* m_spacing;
 };

@@ -22,6 +22,23 @@ QString destination(const ConsoleControl::Connection& connection)
         return connection.url;
     return QStringLiteral("%1:%2").arg(connection.host).arg(connection.port);
 }
+
+// Why a TCP send failed, in words an operator can act on.
+QString tcpFailure(const QTcpSocket& socket)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("(refused: nothing listens on that port)");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("(host not found)");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("(unreachable: %1)").arg(socket.errorString());
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("(closed by the host before the message was sent)");
+    default:
+        return QStringLiteral("(%1)").arg(socket.errorString());
+    }
+}
 } // namespace
 
 // Lives on the sender thread: each destination has its own queue, bounded by `capacity`, and
@@ -119,17 +136,18 @@ private:
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto written = std::make_shared<bool>(false);
         auto ended = std::make_shared<bool>(false);
-        const auto finish = [this, socket, where, written, ended] {
+        const auto finish = [this, socket, where, written, ended](const QString& why) {
             if (*ended)
                 return;
             *ended = true;
-            const QString why = *written ? QString() : socket->errorString();
             socket->abort();
             socket->deleteLater();
-            done(*written, where, why);
+            done(*written, where, *written ? QString() : why);
         };
         // A host that never answers holds no send for ever.
-        QTimer::singleShot(m_limits.connectMs, socket, finish);
+        QTimer::singleShot(m_limits.connectMs, socket, [finish, ms = m_limits.connectMs] {
+            finish(QStringLiteral("(timed out: no answer within %1 ms)").arg(ms));
+        });
         connect(socket, &QTcpSocket::connected, socket,
                 [socket, data = send.data + "\r\n"] { socket->write(data); });
         connect(socket, &QTcpSocket::bytesWritten, socket, [socket, written] {
@@ -138,8 +156,11 @@ private:
                 socket->disconnectFromHost();
             }
         });
-        connect(socket, &QTcpSocket::disconnected, socket, finish);
-        connect(socket, &QTcpSocket::errorOccurred, socket, finish);
+        connect(socket, &QTcpSocket::disconnected, socket, [finish] {
+            finish(QStringLiteral("(closed by the host before the message was sent)"));
+        });
+        connect(socket, &QTcpSocket::errorOccurred, socket,
+                [finish, socket] { finish(tcpFailure(*socket)); });
         socket->connectToHost(send.connection.host, quint16(send.connection.port));
     }
 
@@ -151,7 +172,10 @@ private:
         const bool sent = !address.isNull() &&
                           m_udp->writeDatagram(send.data, address, quint16(send.connection.port)) ==
                               send.data.size();
-        done(sent, where, sent ? QString() : m_udp->errorString());
+        done(sent, where,
+             sent               ? QString()
+             : address.isNull() ? QStringLiteral("(not an IP address)")
+                                : QStringLiteral("(%1)").arg(m_udp->errorString()));
     }
 
     void sendHttp(const Send& send, const QString& where)

@@ -1,6 +1,7 @@
 #include "automation/remote_command_server.h"
 
 #include "automation/script_interpreter.h"
+#include "shared/refused_input.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -86,11 +87,15 @@ void RemoteCommandServer::accept()
         m_pending.insert(client, {});
         m_opened.append(client);
         connect(client, &QTcpSocket::readyRead, this, [this, client] { read(client); });
-        connect(client, &QTcpSocket::disconnected, this, [this, client] { drop(client); });
+        connect(client, &QTcpSocket::disconnected, this, [this, client] {
+            read(client); // what came with the close
+            refuseUnended(client, "closed");
+        });
         // A connection that sends nothing holds no place for ever.
         QTimer::singleShot(IdleMs, client, [this, client] {
-            qCInfo(automationLog).noquote()
-                << "Command server: no line from" << peerOf(client) << "; closed";
+            if (!refuseUnended(client, "sent no more for 5 s"))
+                qCInfo(automationLog).noquote()
+                    << "Command server: no line from" << peerOf(client) << "; closed";
             drop(client);
         });
     }
@@ -103,7 +108,10 @@ void RemoteCommandServer::read(QTcpSocket* client)
         return;
     QByteArray& received = *pending;
     received += client->readAll();
-    const qsizetype end = received.indexOf('\n');
+    // Control systems end lines with LF, CR LF or CR alone.
+    const qsizetype lf = received.indexOf('\n');
+    const qsizetype cr = received.indexOf('\r');
+    const qsizetype end = lf < 0 ? cr : cr < 0 ? lf : std::min(lf, cr);
     if (end < 0) {
         if (received.size() > MaxLineBytes) {
             qCWarning(automationLog).noquote() << "Command server: a line over" << MaxLineBytes
@@ -125,12 +133,26 @@ void RemoteCommandServer::read(QTcpSocket* client)
     if (!commands) {
         qCWarning(automationLog).noquote()
             << "Command server: more than" << MaxCommands << "commands from" << peer
-            << "; the message is refused:" << line;
+            << "; the message is refused:" << refusedExcerpt(line);
         return;
     }
     m_deliver(*commands, peer);
 }
 
+bool RemoteCommandServer::refuseUnended(QTcpSocket* client, const char* why)
+{
+    const auto pending = m_pending.constFind(client);
+    if (pending == m_pending.cend() || pending->trimmed().isEmpty()) {
+        drop(client);
+        return false;
+    }
+    // A line is whole only with its line end: a cut-off line may be a cut-off command.
+    qCWarning(automationLog).noquote()
+        << "Command server: the connection from" << peerOf(client) << why
+        << "before the end of its line; refused:" << refusedExcerpt(*pending);
+    drop(client);
+    return true;
+}
 void RemoteCommandServer::drop(QTcpSocket* client)
 {
     if (!m_pending.remove(client))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/refused_input.h"
+
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -11,18 +13,18 @@ class QTcpSocket;
 class QTimer;
 
 // The TCP command server: a client connects, sends one line of commands ("." may stand for ",",
-// "|" between commands, CR LF or LF at the end) and the connection closes; nothing is sent
-// back. Each whole message is handed over, in the order the lines arrived, to be run; the
+// "|" between commands, LF, CR LF or CR at the end) and the connection closes; nothing is
+// sent back. Each whole message is handed over, in the order the lines arrived, to be run; the
 // server keeps listening meanwhile. Over-long lines and idle connections are cut off, and a
-// flood of connections that send nothing gives way to new ones; a line without its line feed
-// runs nothing.
+// flood of connections that send nothing gives way to new ones; a line without its line end
+// runs nothing and is logged as refused.
 //
 // User-interface thread only (Qt's sockets do not block it).
 class RemoteCommandServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxCommands = 21;
-    static constexpr int MaxLineBytes = 4096;
+    static constexpr int MaxLineBytes = MaxScriptLineBytes;
     // Connections open at once; a new one beyond this closes the one open longest.
     static constexpr int MaxConnections = 256;
     static constexpr int IdleMs = 5000;
@@ -47,6 +49,8 @@ private:
     void accept();
     void read(QTcpSocket* client);
     void drop(QTcpSocket* client);
+    // Closes the connection; true when it had sent part of a line, which is logged as refused.
+    bool refuseUnended(QTcpSocket* client, const char* why);
 
     Deliver m_deliver;
     QTcpServer* m_server;

@@ -1,5 +1,7 @@
 #include "automation/script_interpreter.h"
 
+#include "shared/refused_input.h"
+
 #include <QScopeGuard>
 #include <algorithm>
 #include <climits>
@@ -336,7 +338,8 @@ void ScriptInterpreter::eseguiScript(const QString& testo)
         // as a cue from a desk or a peer that does nothing must not go unnoticed.
         if (!command && !testo.trimmed().isEmpty())
             qCInfo(automationLog).noquote()
-                << QStringLiteral("Script line \"%1\": no such command, nothing done").arg(testo);
+                << QStringLiteral("Script line \"%1\": no such command, nothing done")
+                       .arg(refusedExcerpt(testo));
         m_console.setLevelMeters(true);
         return;
     }
@@ -346,7 +349,7 @@ void ScriptInterpreter::eseguiScript(const QString& testo)
         qCInfo(automationLog).noquote()
             << QStringLiteral("Script line \"%1\": \"%2\" is no channel (A, B or AB), nothing "
                               "done")
-                   .arg(testo, line.arguments[1]);
+                   .arg(refusedExcerpt(testo), refusedExcerpt(line.arguments[1]));
         return;
     }
     ScriptCommands handlers{m_console, m_send};

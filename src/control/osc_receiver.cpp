@@ -1,5 +1,7 @@
 #include "control/osc_receiver.h"
 
+#include "shared/refused_input.h"
+
 #include <QNetworkDatagram>
 #include <QSettings>
 #include <QTimer>
@@ -97,6 +99,10 @@ std::variant<OscCommand, OscRefusal> oscCommand(const OscMessage& message)
         if (word == "script") {
             if (types != "s" || message.arguments.at(0).toString().trimmed().isEmpty())
                 return OscRefusal::WrongType;
+            // As long as a command server's line at most: a flood of long texts must not hold
+            // the console running and logging them.
+            if (message.arguments.at(0).toString().toUtf8().size() > MaxScriptLineBytes)
+                return OscRefusal::TooLong;
             return text(message.arguments.at(0).toString());
         }
         if (word == "action") {
@@ -200,6 +206,7 @@ void OscReceiver::receive(const QByteArray& datagram, const QString& sender,
         auto command = oscCommand(message);
         if (const OscRefusal* refusal = std::get_if<OscRefusal>(&command)) {
             count(*refusal == OscRefusal::UnknownAddress ? &OscCounters::unknownAddress
+                  : *refusal == OscRefusal::TooLong      ? &OscCounters::tooLong
                                                          : &OscCounters::wrongType);
             continue;
         }

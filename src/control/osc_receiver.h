@@ -46,7 +46,7 @@ struct OscCommand {
 };
 
 // Why a message was refused.
-enum class OscRefusal { UnknownAddress, WrongType };
+enum class OscRefusal { UnknownAddress, WrongType, TooLong };
 
 // The command a message asks for under /quillon, or why it is refused.
 std::variant<OscCommand, OscRefusal> oscCommand(const OscMessage& message);
@@ -59,6 +59,7 @@ struct OscCounters {
     uint64_t wrongType = 0;      // messages with arguments the address does not take
     uint64_t tooFarAhead = 0;    // bundles due more than MaxDelay seconds ahead
     uint64_t overflows = 0;      // commands that found the queue full
+    uint64_t tooLong = 0;        // script texts longer than MaxScriptLineBytes
 };
 
 // Receives OSC over UDP on a thread of its own (datagrams decoded by liblo) and hands the

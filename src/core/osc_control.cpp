@@ -196,7 +196,8 @@ void OscControl::logRefusals()
                  {&OscCounters::unknownAddress, "messages to unknown addresses"},
                  {&OscCounters::wrongType, "messages with wrong argument types"},
                  {&OscCounters::tooFarAhead, "bundles due more than 10 s ahead"},
-                 {&OscCounters::overflows, "commands that found the queue full"}};
+                 {&OscCounters::overflows, "commands that found the queue full"},
+                 {&OscCounters::tooLong, "script texts longer than 4096 bytes"}};
     for (const auto& kind : kinds) {
         const uint64_t more = now.*kind.counter - m_logged.*kind.counter;
         if (more > 0)

@@ -101,9 +101,10 @@ public:
     {
         return connections.contains(id) ? std::optional(connections.value(id)) : std::nullopt;
     }
-    std::optional<QString> actionScript(int id) const override
+    std::optional<StoredAction> findAction(int id) const override
     {
-        return actions.contains(id) ? std::optional(actions.value(id)) : std::nullopt;
+        return actions.contains(id) ? std::optional(StoredAction{{}, actions.value(id)})
+                                    : std::nullopt;
     }
     bool actionsActivated() const override { return activated; }
     void setLevelMeters(bool on) override { meters = on; }

@@ -445,6 +445,46 @@ private slots:
         QCOMPARE(log.containing("was not delivered").size(), 1); // once, not once a send
     }
 
+    // A failed send says why, in words the operator can act on.
+    void aFailedSendSaysWhy_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("nothing listens") << "closed port"
+                                         << "(refused: nothing listens";
+        QTest::newRow("no answer") << "dead host"
+                                   << "(timed out: no answer within 300 ms)";
+        QTest::newRow("UDP to a name") << "udp name"
+                                       << "(not an IP address)";
+    }
+    void aFailedSendSaysWhy()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, why);
+        DeadHost dead;
+        quint16 closed = 0;
+        {
+            Listener gone;
+            closed = gone.port();
+        }
+        ConnectionSenders::Limits limits;
+        limits.connectMs = 300;
+        ConnectionSenders senders(limits);
+        QSignalSpy finished(&senders, &ConnectionSenders::finished);
+        LogCapture log;
+        const ConsoleControl::Connection connection =
+            to == "closed port" ? ConsoleControl::Connection{1, 0, "127.0.0.1", closed}
+            : to == "dead host" ? ConsoleControl::Connection{1, 0, "127.0.0.1", dead.port}
+                                : ConsoleControl::Connection{1, 1, "localhost", 9};
+        QVERIFY(senders.send(connection, "cue"));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        const QStringList lines = log.containing("was not delivered");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(why), qPrintable(lines.first()));
+        QVERIFY(!lines.first().contains("Unknown error"));
+    }
+
     // 300 sends wait on a host that never answers: it keeps 256 of them and drops the rest,
     // saying so once; a working TCP receiver and a UDP receiver get theirs at once meanwhile.
     void aDeadDestinationHoldsOnlyItsOwnSends()

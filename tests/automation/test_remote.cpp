@@ -153,11 +153,29 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(volumes.size(), 2);
 
-        // A line without its line feed, then the close: nothing.
+        // A line without its line end, then the close: nothing runs, and the log says so.
+        LogCapture log;
         QTcpSocket* cut = show.send("SETVOLUME.A.50");
         cut->disconnectFromHost();
-        QTest::qWait(200);
+        QTRY_COMPARE(log.containing("before the end of its line; refused: SETVOLUME.A.50").size(),
+                     1);
         QCOMPARE(volumes.size(), 2);
+    }
+
+    void everyLineEndEndsALine_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("CR alone") << QByteArray("\r");
+    }
+    void everyLineEndEndsALine()
+    {
+        QFETCH(QByteArray, end);
+        ServedShow show;
+        // The client keeps its connection open: the line end alone makes the line whole.
+        show.send("SETVOLUME.A.30" + end);
+        QTRY_COMPARE(show.slider("volA")->value(), 70);
     }
 
     void twentyClientsAtOnceAreAllHeard()

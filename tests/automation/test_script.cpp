@@ -274,7 +274,8 @@ private slots:
             QCOMPARE(script.console.calls, QStringList{});
         }
         QVERIFY(script.waitIdle());
-        QCOMPARE(script.console.calls, (QStringList{"resume A", "stop B", "pause A"}));
+        // Then the sources take turns.
+        QCOMPARE(script.console.calls, (QStringList{"resume A", "pause A", "stop B"}));
     }
 
     void actionActivatedGatesThePadClipsAndMidi_data()
@@ -299,18 +300,55 @@ private slots:
         QCOMPARE(script.console.calls, runs ? QStringList{"resume A"} : QStringList{});
     }
 
-    void aRunAskedForDuringARunWaitsForIt()
+    // A run asked for while another of its source runs waits for it, never runs inside it;
+    // another source's run takes turns with it line by line.
+    void aRunWaitsForItsSourceAndSourcesTakeTurns_data()
     {
+        QTest::addColumn<ActionRunner::Source>("second");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("the same source")
+            << ActionRunner::Source::Pad << QStringList{"click A Cut", "stop A", "pause B"};
+        QTest::newRow("a clip's start action")
+            << ActionRunner::Source::ClipStart << QStringList{"click A Cut", "pause B", "stop A"};
+    }
+    void aRunWaitsForItsSourceAndSourcesTakeTurns()
+    {
+        QFETCH(ActionRunner::Source, second);
+        QFETCH(QStringList, calls);
         Script script;
         script.console.actions.insert(1, "BUTTONCLICK,A,CUT\r\nSTOP,A");
         script.console.actions.insert(2, "PAUSE,B");
         script.console.onClick = [&](const QString& call) {
             if (call == "click A Cut")
-                QVERIFY(script.runner.runAction(2, ActionRunner::Source::ClipStart));
+                QVERIFY(script.runner.runAction(2, second));
         };
         script.runner.runAction(1, ActionRunner::Source::Pad);
         QVERIFY(script.waitIdle());
-        QCOMPARE(script.console.calls, (QStringList{"click A Cut", "stop A", "pause B"}));
+        QCOMPARE(script.console.calls, calls);
+    }
+
+    // A long backlog of one source (a flood of lines over the network) holds another source's
+    // cue for one line at most, and each source keeps its order.
+    void aBacklogHoldsOnlyItsOwnSource()
+    {
+        Script script;
+        {
+            const PlayerWait wait; // the flood waits, as behind a player's opening
+            for (int i = 0; i < ActionRunner::MaxWaiting; ++i)
+                QVERIFY(script.runner.runLines({QStringLiteral("SETVOLUME,A,%1").arg(i)},
+                                               ActionRunner::Source::Remote, "message"));
+            QVERIFY(
+                script.runner.runLines({"BUTTONCLICK,B,CUT"}, ActionRunner::Source::Osc, "cue"));
+        }
+        QVERIFY(script.waitIdle());
+        const QStringList& calls = script.console.calls;
+        QCOMPARE(calls.size(), ActionRunner::MaxWaiting + 1);
+        QVERIFY2(calls.indexOf("click B Cut") <= 2, qPrintable(calls.mid(0, 4).join(", ")));
+        QStringList volumes = calls;
+        volumes.removeAll("click B Cut");
+        for (int i = 0; i < volumes.size(); ++i)
+            QVERIFY2(volumes.at(i) == QStringLiteral("bar A Volume %1").arg(100 - i),
+                     qPrintable(volumes.at(i)));
     }
 
     void anActionThatStartsItselfIsRefused()

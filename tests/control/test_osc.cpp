@@ -88,7 +88,9 @@ QByteArray bundle(const QList<std::tuple<const char*, const char*, QVariantList>
 QString describe(const std::variant<OscCommand, OscRefusal>& result)
 {
     if (const OscRefusal* refusal = std::get_if<OscRefusal>(&result))
-        return *refusal == OscRefusal::UnknownAddress ? "unknown address" : "wrong type";
+        return *refusal == OscRefusal::UnknownAddress ? "unknown address"
+               : *refusal == OscRefusal::TooLong      ? "too long"
+                                                      : "wrong type";
     const OscCommand& c = std::get<OscCommand>(result);
     switch (c.kind) {
     case OscCommand::Kind::Lines:
@@ -160,6 +162,11 @@ private slots:
         row("opacity as true", message("/quillon/A/opacity", "T", {true}), "wrong type");
         row("opacity with two values", message("/quillon/A/opacity", "ff", {0.5, 0.5}),
             "wrong type");
+        // A script as long as a command server's line, and one byte longer.
+        const QString longest = QString("PLAY,A|").repeated(600).left(4096);
+        QTest::newRow("a script of 4096 bytes")
+            << message("/quillon/script", "s", {longest}) << "lines " + longest;
+        row("a script of 4097 bytes", message("/quillon/script", "s", {longest + 'x'}), "too long");
         // A name becomes part of a script line: it cannot smuggle in another.
         row("a stage with a comma", message("/quillon/stage", "s", {"Main,PLAY,A"}), "wrong type");
         row("a stage with a bar", message("/quillon/stage", "s", {"Main|STOP,A"}), "wrong type");

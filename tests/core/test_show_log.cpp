@@ -137,11 +137,13 @@ private slots:
 
         // The pad, and a refusal while "Action activated" is off.
         show.main->runner().runAction(1, ActionRunner::Source::Pad);
-        QTRY_COMPARE(logged("\taction pad\taction 1\tSETVOLUME,B,30\tran").size(), 1);
+        QTRY_COMPARE(logged("\taction pad\taction 1 \"Volume\"\tSETVOLUME,B,30\tran").size(), 1);
         show.child<QCheckBox>("chkActionActivated")->click();
         show.main->runner().runAction(1, ActionRunner::Source::Pad);
         QTRY_COMPARE(
-            logged("\taction pad\taction 1\t\trefused: \"Action activated\" is off").size(), 1);
+            logged("\taction pad\taction 1 \"Volume\"\t\trefused: \"Action activated\" is off")
+                .size(),
+            1);
         show.child<QCheckBox>("chkActionActivated")->click();
 
         // A clip's start action, when it plays.
@@ -150,7 +152,7 @@ private slots:
         show.load(1, clip);
         QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
         show.click("btnResume");
-        QTRY_COMPARE(logged("\tclip start\taction 2\tSETVOLUME,A,20\tran").size(), 1);
+        QTRY_COMPARE(logged("\tclip start\taction 2 \"Start\"\tSETVOLUME,A,20\tran").size(), 1);
 
         // The command server, with the sender's address.
         const quint16 serverPort = freePort();
@@ -175,7 +177,8 @@ private slots:
         ArtNetSender sender;
         QVERIFY(sender.frame(0, 0, QByteArray("\xFF", 1)));
         QTRY_COMPARE(
-            logged("\tDMX\taction 1 (universe 0/0 channel 1 = 255)\tSETVOLUME,B,30\tran").size(),
+            logged("\tDMX\taction 1 \"Volume\" (universe 0/0 channel 1 = 255)\tSETVOLUME,B,30\tran")
+                .size(),
             1);
 
         // The window follows, filtered by source.
