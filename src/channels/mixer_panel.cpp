@@ -109,5 +109,5 @@ MixerPanel::MixerPanel(QWidget* parent)
 
 void MixerPanel::showStageOnAir(const QString& name)
 {
-    m_stageOnAir->setText(name);
+    m_stageOnAir->setText(name.isEmpty() ? QStringLiteral("NO ACTIVE") : name);
 }

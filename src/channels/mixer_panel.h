@@ -42,8 +42,9 @@ public:
     QAbstractButton* restart() const { return m_restart; }
     QAbstractButton* snapshot() const { return m_snapshot; } // "SET SNAPSHOT"
 
+    // The stage on air; an empty name when none is up.
     void showStageOnAir(const QString& name);
-    // The label that names the stage on air ("NO ACTIVE" until one is taken).
+    // The label that names the stage on air ("NO ACTIVE" while none is up).
     QLabel* stageOnAir() const { return m_stageOnAir; }
 
 signals:

@@ -17,13 +17,6 @@ ConsolePages::ConsolePages(ShowDatabase& database, const SettingsFiles& settings
     , m_clipInformation(new ClipInformationPage(this))
 {
     setObjectName("Pagina");
-    const auto scrolling = [this](QWidget* page) {
-        auto* area = new QScrollArea(this);
-        area->setWidget(page);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        return area;
-    };
     addTab(m_stage, "Stage");
     addTab(scrolling(m_liveVideo), "Live Video");
     addTab(scrolling(m_testPatterns), "Test Pattern");
@@ -31,8 +24,19 @@ ConsolePages::ConsolePages(ShowDatabase& database, const SettingsFiles& settings
     addTab(scrolling(m_clipInformation), "Clip information");
 }
 
+QScrollArea* ConsolePages::scrolling(QWidget* page)
+{
+    // A page wider than the others scrolls: shown, it must not push the console's other
+    // regions aside, where the operator's hand expects their buttons.
+    auto* area = new QScrollArea(this);
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
+}
+
 void ConsolePages::dock(QWidget* window)
 {
     // Shown now, as a window of its own, it would lie under the others.
-    addTab(window, window->windowTitle().trimmed());
+    addTab(scrolling(window), window->windowTitle().trimmed());
 }

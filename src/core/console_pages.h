@@ -3,6 +3,7 @@
 #include <QTabWidget>
 
 class ClipInformationPage;
+class QScrollArea;
 class LiveVideoPage;
 class PreferencesPage;
 class SettingsFiles;
@@ -12,8 +13,8 @@ class TestPatternPage;
 
 // The lower-right pages ("Pagina"): "Stage", "Live Video", "Test Pattern", "Preferences" and
 // "Clip information", then the windows docked when they exist (the filter panel, the action
-// pad). Pages taller than their room scroll rather than make the console taller than the
-// screen.
+// pad). Pages taller or wider than their room scroll rather than make the console larger
+// than the screen or move its other regions.
 class ConsolePages : public QTabWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
     void dock(QWidget* window);
 
 private:
+    QScrollArea* scrolling(QWidget* page);
+
     StagePage* m_stage;
     LiveVideoPage* m_liveVideo;
     TestPatternPage* m_testPatterns;

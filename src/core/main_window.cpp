@@ -391,7 +391,8 @@ void MainWindow::buildAutomation()
     const auto selectActionHook = [this](int id) { selectAction(id); };
     m_midi = new MidiControl(
         m_services.midi.get(), *m_menu, m_database.rMIDI, *m_runner, *m_controls,
-        {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook}, this);
+        {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook},
+        m_settings.path(MidiControl::LearntFileName), this);
     m_dmx = new DmxControl(*m_menu, m_database.rDMX, *m_runner, *m_controls,
                            {showErrorHook, selectActionHook}, this);
     OscControl::Hooks oscHooks{showErrorHook};
@@ -735,7 +736,7 @@ bool MainWindow::FormCreate()
         m_preferences->showLocalAddress(address);
 
     m_channels->startEmpty();
-    m_mixer->showStageOnAir("NO ACTIVE");
+    m_mixer->showStageOnAir({});
     m_tempDirectory = QDir::tempPath() + '/';
 
     m_midi->fillDevices();
@@ -828,8 +829,8 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     m_testPatterns->attach(
         {[this] { return state().selectedChannel; },
          [windows](int channel) { return channel == 2 ? windows.playoutB : windows.playout; },
-         [this] { return m_channels->clipOpen(); }, m_stagePage->controls().stageActive,
-         [this](bool on) { setLevelMeters(on); },
+         [this](int channel) { return m_channels->clipOpen(channel); },
+         m_stagePage->controls().stageActive, [this](bool on) { setLevelMeters(on); },
          [this](const QString& text) { showStatus(text); }});
     m_library->clipGrid()->setRowHeight(30);
     m_library->connectionGrid()->setRowHeight(30);
@@ -861,6 +862,7 @@ std::optional<OnAirState> MainWindow::onAirState() const
         return std::nullopt;
     OnAirState now;
     now.stage = onAirStageName();
+    now.destination = m_playlists->destination();
     for (const int c : {1, 2}) {
         OnAirState::Channel& channel = now.channels[c - 1];
         const TFFPlayer* player = m_channels->ThePlayer(c);
@@ -957,6 +959,7 @@ void MainWindow::putBack(const OnAirState& left)
             showStatus(QStringLiteral("The stage \"%1\" that was on air is gone.").arg(left.stage));
         m_controls->restoreCursor(ConsoleControl::List::Stages, cursor);
     }
+    m_playlists->restoreDestination(left.destination);
     // Each clip loads paused at its place: the operator plays them.
     const bool playAfterLoad = m_transport->playAfterLoad()->isChecked();
     m_controls->setSwitch(Switch::PlayAfterLoad, false);
@@ -968,7 +971,7 @@ void MainWindow::putBack(const OnAirState& left)
         TFFPlayer* player = m_channels->ThePlayer(c);
         if (state().codice(c) != channel.clip || player->FileName().isEmpty())
             continue; // gone from the show, or its file: LOAD has said why
-        player->Seek(channel.position, sfExact);
+        player->Seek(channel.position, sfBackward | sfExact);
         m_controls->setBar(c, ConsoleControl::Bar::Opacity, 255 - channel.opacity);
         m_controls->setBar(c, ConsoleControl::Bar::Volume,
                            m_controls->barMaximum(c, ConsoleControl::Bar::Volume) - channel.volume);

@@ -119,16 +119,21 @@ std::optional<QString> checkClipFile(const QString& file, int64_t startPoint,
         return QStringLiteral("no picture at its start: %1").arg(decoder.LastErrMsg());
     if (duration <= 0 || decoder.IsStill())
         return std::nullopt; // a still
+    // A file cut short (a copy broken off) tells its whole length, but its pictures stop
+    // before: the last one is looked for from its last second, then further back each time.
+    int64_t picturesEnd = -1;
+    for (int64_t back = 1000000; picturesEnd < 0; back *= 2) {
+        const int64_t from = std::max<int64_t>(0, duration - back);
+        if (decoder.Seek(from, sfBackward) && decoder.DecodeLastPicture())
+            picturesEnd = decoder.PictureEnd();
+        else if (from == 0)
+            picturesEnd = startPoint;
+    }
+    if (duration - picturesEnd > 500000)
+        return QStringLiteral("the file ends early: no picture after %1 of %2")
+            .arg(formatMediaTime(picturesEnd), formatMediaTime(duration));
     if (!pictureAt((startPoint + duration) / 2))
         return QStringLiteral("no picture in its middle: %1").arg(decoder.LastErrMsg());
-    if (!decoder.Seek(std::max<int64_t>(0, duration - 1000000), sfBackward) ||
-        !decoder.DecodeLastPicture())
-        return QStringLiteral("no picture at its end: %1").arg(decoder.LastErrMsg());
-    // Cut short within its last second or so: the pictures stop before the length it tells.
-    const int64_t picturesEnd = decoder.PictureEnd();
-    if (picturesEnd > 0 && duration - picturesEnd > 500000)
-        return QStringLiteral("its pictures end at %1, its length is %2")
-            .arg(formatMediaTime(picturesEnd), formatMediaTime(duration));
     return std::nullopt;
 }
 

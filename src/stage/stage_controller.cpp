@@ -81,6 +81,8 @@ void StageController::stageActive(bool pressed)
 {
     putSelectedOnAir();
     CreaLayout(pressed);
+    if (!pressed) // the stage stays the current one, but none is up
+        emit stageOnAir({});
     // The console comes to the front over the windows just shown.
     QWidget* console = m_controls.stageActive->window();
     console->raise();

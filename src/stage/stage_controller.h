@@ -43,7 +43,7 @@ public:
                         int changeBG, bool loadStage);
 
 signals:
-    // Another stage went on air.
+    // Another stage went on air; an empty name when the stage goes off ("STAGE ACTIVE" released).
     void stageOnAir(const QString& name);
     // A layer window moved or changed size: its player redraws its picture there.
     void layerMoved(int channel);

@@ -213,8 +213,26 @@ PatternOptions TestPatternPage::options(int channel) const
 
 void TestPatternPage::btnBarsClick(QAbstractButton* sender)
 {
-    if (!m_stage.window || !m_stage.stageActive->isChecked() || m_stage.playersActive()) {
+    if (!m_stage.window) {
         m_patterns.first()->setChecked(true);
+        return;
+    }
+    // A player draws on its layer from a thread of its own: no pattern beside it.
+    QString refused;
+    if (!m_stage.stageActive->isChecked()) {
+        refused = QStringLiteral("Press STAGE ACTIVE to show a pattern.");
+    } else if (m_stage.playerActive(1) || m_stage.playerActive(2)) {
+        const bool a = m_stage.playerActive(1);
+        const bool b = m_stage.playerActive(2);
+        refused = QStringLiteral("Stop %1 to show a pattern.")
+                      .arg(a && b ? "Player A and Player B"
+                           : a    ? "Player A"
+                                  : "Player B");
+    }
+    if (!refused.isEmpty()) {
+        m_patterns.first()->setChecked(true);
+        if (m_stage.status)
+            m_stage.status(refused);
         return;
     }
     const int channel = m_stage.selectedChannel();

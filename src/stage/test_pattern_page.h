@@ -23,7 +23,7 @@ public:
     struct Stage {
         std::function<int()> selectedChannel;             // 1 Player A, 2 Player B
         std::function<OutputWindow*(int channel)> window; // null before the stage exists
-        std::function<bool()> playersActive;              // either plays, pauses or resumes
+        std::function<bool(int channel)> playerActive;    // plays, pauses or resumes
         QAbstractButton* stageActive = nullptr;           // "STAGE ACTIVE"
         std::function<void(bool on)> levelMeters;
         std::function<void(const QString&)> status; // a line in the console's status line

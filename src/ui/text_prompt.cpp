@@ -12,8 +12,12 @@ TextPrompt::TextPrompt(QWidget* parent)
 {
     setObjectName("NuovoTesto");
     setModal(true);
+    // The caption also stands over the field: a window manager may show no title, and the
+    // field is found by it.
+    m_caption = new QLabel(this);
     m_field = new QLineEdit(this);
     m_field->setObjectName("a1");
+    m_caption->setBuddy(m_field);
     m_field->setMinimumWidth(360);
     m_refusal = new QLabel(this);
     m_refusal->setStyleSheet("color: #ff6060;");
@@ -33,6 +37,7 @@ TextPrompt::TextPrompt(QWidget* parent)
     buttons->addWidget(cancel);
     buttons->addWidget(saveButton);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_caption);
     layout->addWidget(m_field);
     layout->addWidget(m_refusal);
     layout->addLayout(buttons);
@@ -41,6 +46,8 @@ TextPrompt::TextPrompt(QWidget* parent)
 std::optional<QString> TextPrompt::ask(const QString& caption, const QString& text, int maxLength)
 {
     setWindowTitle(caption);
+    m_caption->setText(caption);
+    m_field->setAccessibleName(caption);
     m_maxLength = maxLength;
     m_field->setText(text);
     m_refusal->hide();

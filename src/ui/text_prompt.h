@@ -28,6 +28,7 @@ protected:
 private:
     void save();
 
+    QLabel* m_caption;
     QLineEdit* m_field;
     QLabel* m_refusal;
     int m_maxLength = 0;

@@ -165,18 +165,66 @@ private slots:
         auto* pages = show.child<QTabWidget>("Pagina");
         auto* pad = show.child<QWidget>("f_azioni");
         auto* playlists = show.child<QWidget>("sceltalista");
-        pages->setCurrentWidget(pad);
+        const auto showPad = [pages, pad] {
+            for (int page = 0; page < pages->count(); ++page)
+                if (pages->widget(page)->isAncestorOf(pad))
+                    pages->setCurrentIndex(page);
+        };
+        showPad();
         QTRY_VERIFY(pad->height() >= 5 * 72);
         QTRY_VERIFY(playlists->height() >= 7 * 40);
         QTest::keyClick(main, Qt::Key_F11);
         QTRY_VERIFY(!main->isFullScreen());
         main->setGeometry(windowedAt); // as the window manager puts it back
         QTRY_COMPARE(main->geometry(), windowedAt);
-        pages->setCurrentWidget(pad);
+        showPad();
         QTRY_COMPARE(pad->height(), 3 * 72); // three rows of tiles, six playlist buttons
         QCOMPARE(playlists->height(), 6 * 40 + 2 * static_cast<QFrame*>(playlists)->frameWidth());
         const QStringList back = misplacedOnEveryPage(main, main->rect());
         QVERIFY2(back.isEmpty(), qPrintable(back.join('\n')));
+    }
+
+    // The console's regions keep their places whatever page of its page controls is shown,
+    // also after a wide page was shown once: the buttons are where the operator's hand
+    // expects them.
+    void theButtonsStayWherePagesChange()
+    {
+        StartedConsole show;
+        MainWindow* main = show.main;
+        QTRY_VERIFY(main->isVisible());
+        const auto settle = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        };
+        const auto places = [&] {
+            QStringList at;
+            for (const char* name :
+                 {"btnCutA", "btnCutB", "btnDissolve", "btnDissolveB", "btnPlayA", "btnResume"}) {
+                const QWidget* button = show.child<QWidget>(name);
+                at.append(QStringLiteral("%1 %2,%3 %4x%5")
+                              .arg(name)
+                              .arg(button->mapTo(main, QPoint(0, 0)).x())
+                              .arg(button->mapTo(main, QPoint(0, 0)).y())
+                              .arg(button->width())
+                              .arg(button->height()));
+            }
+            return at.join(", ");
+        };
+        widenForALargePicture(main);
+        settle();
+        const QString before = places();
+        for (const char* control : {"pagina2", "Pagina"}) {
+            auto* pages = show.child<QTabWidget>(control);
+            for (int page = 0; page < pages->count(); ++page) {
+                pages->setCurrentIndex(page);
+                settle();
+                QVERIFY2(places() == before, qPrintable(pages->tabText(page) + ": " + places() +
+                                                        "\nbefore: " + before));
+            }
+            pages->setCurrentIndex(0);
+            settle();
+            QVERIFY2(places() == before, qPrintable(places()));
+        }
     }
 
     void stageActiveBringsTheConsoleToTheFront()
@@ -215,7 +263,10 @@ private slots:
         main->resize(1536, 832 - TitleBar);
         QScrollArea* area = consoleArea(main);
         QTRY_VERIFY(area->verticalScrollBar()->isVisible());
-        QVERIFY(area->horizontalScrollBar()->isVisible());
+        // Across, the console scrolls only when its regions need more than there is (a page
+        // wider than its room scrolls on its own).
+        QCOMPARE(area->horizontalScrollBar()->isVisible(),
+                 area->widget()->minimumSizeHint().width() > area->viewport()->width());
         // Nothing is squeezed: every control keeps its size and is reached by scrolling.
         const QRect everything(QPoint(-10000, -10000), QSize(20000, 20000));
         const QStringList squeezed = misplaced(main, everything);

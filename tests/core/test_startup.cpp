@@ -179,8 +179,9 @@ private slots:
         auto* pages = child<QTabWidget>(main, "Pagina");
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(pages->tabText(0), QString("Stage"));
-        QVERIFY(pages->indexOf(console.window("filtri")) > 0);
-        QVERIFY(pages->indexOf(console.window("f_azioni")) > 0);
+        // The filter panel and the action pad are the last two pages.
+        QVERIFY(pages->widget(pages->count() - 2)->isAncestorOf(console.window("filtri")));
+        QVERIFY(pages->widget(pages->count() - 1)->isAncestorOf(console.window("f_azioni")));
         QCOMPARE(child<QTabWidget>(main, "pagina2")->tabText(0), QString("LIBRARY"));
         QVERIFY(main->isVisible());
         QVERIFY(!console.window("playout")->isVisible());

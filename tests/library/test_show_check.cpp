@@ -122,10 +122,12 @@ private slots:
         QTest::newRow("not media") << media("random.mp4") << "it does not open" << qint64(0);
         QTest::newRow("its index lost")
             << media("truncated.mp4") << "it does not open" << qint64(0);
-        QTest::newRow("cut in half") << "part 50"
-                                     << "no picture" << qint64(0);
-        QTest::newRow("its last second cut off") << "part 90"
-                                                 << "its pictures end at 00:00:05" << qint64(0);
+        QTest::newRow("cut in half")
+            << "part 50"
+            << "the file ends early: no picture after 00:00:0" << qint64(0);
+        QTest::newRow("its last second cut off")
+            << "part 90"
+            << "the file ends early: no picture after 00:00:05" << qint64(0);
         QTest::newRow("a start point") << media("clip_h264.mp4") << "" << qint64(1500000);
         QTest::newRow("a start point after its end")
             << media("clip_h264.mp4") << "its start point 01:00:00" << qint64(3600000000);

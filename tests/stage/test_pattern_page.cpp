@@ -78,6 +78,9 @@ private slots:
         show.click("btnCircle");
         QVERIFY(show.child<QPushButton>("btnPatternOff")->isChecked());
         QVERIFY(shown(show, 1).isNull());
+        // The operator is told why.
+        const auto status = [&] { return show.main->statusBar()->currentMessage(); };
+        QCOMPARE(status(), QString("Press STAGE ACTIVE to show a pattern."));
 
         show.stageActive();
         show.load(1, clip); // cued: paused on its first picture
@@ -89,6 +92,7 @@ private slots:
             show.click(pattern);
             QVERIFY2(show.child<QPushButton>("btnPatternOff")->isChecked(), pattern);
             QCOMPARE(shown(show, 1).cacheKey(), cued);
+            QCOMPARE(status(), QString("Stop Player A to show a pattern."));
         }
         // "OFF" leaves the cued picture where it is, and so does Player B's side.
         show.click("btnPatternOff");
@@ -96,10 +100,20 @@ private slots:
         show.click("btnLayerB");
         show.click("btnBars");
         QVERIFY(shown(show, 2).isNull());
-
-        // Stopped: patterns are drawn; loading a clip takes the pattern away.
+        show.load(2, clip);
+        QTRY_COMPARE(show.label("pausedB"), QString("PAUSED"));
+        show.click("btnBars");
+        QCOMPARE(status(), QString("Stop Player A and Player B to show a pattern."));
         show.click("btnLayerA");
         show.click("btnStopA");
+        show.click("btnBars");
+        QCOMPARE(status(), QString("Stop Player B to show a pattern."));
+        QVERIFY(!show.layer(1)->showsPattern());
+
+        // Both stopped: patterns are drawn; loading a clip takes the pattern away.
+        show.click("btnLayerB");
+        show.click("btnStopA");
+        show.click("btnLayerA");
         show.click("btnBars");
         QVERIFY(show.layer(1)->showsPattern());
         show.load(1, clip);

@@ -104,8 +104,10 @@ private slots:
         b->setHoldsPicture(true);
         QCOMPARE(b->mask(), QRegion(polygonMask({320, 180}, 5), Qt::WindingFill));
 
-        active->click(); // released: the windows go, the name stays
+        active->click(); // released: the windows go, and no stage is named on air
         QVERIFY(!background->isVisible() && !a->isVisible() && !b->isVisible());
+        QCOMPARE(stages.child<QLabel>("stageOnAir")->text(), QString("NO ACTIVE"));
+        active->click();
         QCOMPARE(stages.child<QLabel>("stageOnAir")->text(), QString("Side"));
     }
 
@@ -120,6 +122,9 @@ private slots:
         QCOMPARE(stages.child<QLabel>("stageOnAir")->text(), QString("Main"));
         QCOMPARE(stages.window("playout")->geometry(), QRect(0, 0, 1920, 1080));
         QCOMPARE(stages.window("playoutB")->geometry(), before);
+        // Released, no stage is up: none is named.
+        stages.child<QPushButton>("btnScreen1")->click();
+        QCOMPARE(stages.child<QLabel>("stageOnAir")->text(), QString("NO ACTIVE"));
     }
 
     void takeWorksOnlyOnAir()

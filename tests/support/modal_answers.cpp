@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -53,8 +54,13 @@ void ModalAnswers::answer()
         return;
     }
     if (modal->objectName() == "NuovoTesto") {
-        seen.append(modal->windowTitle());
+        // The caption the operator reads over the field (a window manager may show no title).
         auto* field = modal->findChild<QLineEdit*>("a1");
+        QString caption = QStringLiteral("(a field without a caption)");
+        for (const QLabel* label : modal->findChildren<QLabel*>())
+            if (label->buddy() == field && label->isVisible())
+                caption = label->text();
+        seen.append(caption);
         const Answer next = m_answers.isEmpty() ? Answer{} : m_answers.dequeue();
         if (!next.text) {
             QTest::keyClick(field, Qt::Key_Escape);
