@@ -10,26 +10,31 @@
 #include <cmath>
 #include <cstdlib>
 
-void drawPictureMarks(QImage& picture, const PictureMarks& marks, const QColor& background)
+void drawEditMarks(QImage& picture, const PictureMarks& marks)
 {
-    if (!marks.drawsAnything())
+    if (!marks.editing() || marks.size.isEmpty())
         return;
     QPainter painter(&picture);
-    if (marks.cropEdit || marks.perspectiveEdit) {
-        // Outlines only: the picture shows inside them while it is being fitted.
-        painter.setPen(QPen(Qt::white, 6, Qt::DashDotLine));
-        painter.setBrush(Qt::NoBrush);
-        if (marks.cropEdit)
-            painter.drawRect(QRect(QPoint(marks.cropLeft, marks.cropTop),
-                                   QPoint(marks.cropRight, marks.cropBottom)));
-        if (marks.perspectiveEdit) {
-            const auto& c = marks.outline;
-            painter.drawPolygon(QPolygon({c[0], c[1], c[3], c[2]}));
-        }
-        return;
+    painter.scale(double(picture.width()) / marks.size.width(),
+                  double(picture.height()) / marks.size.height());
+    QPen pen(Qt::white, 2, Qt::DashDotLine);
+    pen.setCosmetic(true); // as wide whatever the picture's scale
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (marks.cropEdit)
+        painter.drawRect(QRect(QPoint(marks.cropLeft, marks.cropTop),
+                               QPoint(marks.cropRight, marks.cropBottom)));
+    if (marks.perspectiveEdit) {
+        const auto& c = marks.outline;
+        painter.drawPolygon(QPolygon({c[0], c[1], c[3], c[2]}));
     }
-    if (picture.size() != marks.size)
+}
+
+void drawPictureMarks(QImage& picture, const PictureMarks& marks, const QColor& background)
+{
+    if (!marks.masks || picture.size() != marks.size)
         return;
+    QPainter painter(&picture);
     const int w = marks.size.width();
     const int h = marks.size.height();
     const auto& c = marks.corners;
@@ -68,7 +73,7 @@ void ChannelHooks::attach(TFFPlayer* player)
     // The playback thread: a copy of the marks, then the drawing.
     player->OnVideoHook = [this, c](TFFPlayer* sender, QImage& picture, int64_t, bool& update) {
         const PictureMarks drawn = marks(c);
-        update = drawn.drawsAnything();
+        update = drawn.masks;
         if (update)
             drawPictureMarks(picture, drawn, bgrColour(sender->BackColor()));
     };

@@ -25,13 +25,16 @@ struct PictureMarks {
     std::array<QPoint, 4> corners{}; // the channel's stored corners, in the same order
     QSize size;                      // the clip's picture size the corners belong to
 
-    bool drawsAnything() const { return cropEdit || perspectiveEdit || masks; }
+    bool editing() const { return cropEdit || perspectiveEdit; }
 };
 
-// Draws the marks on a picture: the outlines in a white dash-dot pen 6 pixels wide, or else
-// the four masks outside the corners in the background colour. Masks are drawn only on a
-// picture of the size the corners were set for (a turning or scaling filter changes it).
+// Draws the marks on a picture on air: the four masks outside the corners in the background
+// colour, only on a picture of the size the corners were set for (a turning or scaling filter
+// changes it). Editing never shows on air.
 void drawPictureMarks(QImage& picture, const PictureMarks& marks, const QColor& background);
+// Draws what is being edited on a picture of the clip (any size; the marks are in the clip's
+// pixels): the crop's rectangle and the perspective's outline, in a white dash-dot pen.
+void drawEditMarks(QImage& picture, const PictureMarks& marks);
 
 // The level meters of one sound buffer (16-bit signed samples interleaved over `channels`):
 // even-numbered channels feed the left meter, odd-numbered the right, 0..100 each.

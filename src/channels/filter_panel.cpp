@@ -8,11 +8,13 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -208,11 +210,22 @@ QWidget* FilterPanel::buildGeometry()
                        "(45 turns about 141° a second)."));
     m_rotation.controls << m_angle.bar << m_angle.number;
 
+    // Shown only while editing.
+    m_editView = namedLabel("editView", {}, page);
+    m_editView->setFixedSize(EditViewSize);
+    m_editView->setAlignment(Qt::AlignCenter);
+    m_editView->setStyleSheet("background: black; color: white;");
+    m_editView->hide();
+    m_editRefresh = new QTimer(this);
+    m_editRefresh->setInterval(100);
+    connect(m_editRefresh, &QTimer::timeout, this, &FilterPanel::showEditView);
+
     auto* layout = new QGridLayout(page);
     layout->addWidget(crop, 0, 0);
     layout->addWidget(perspective, 0, 1);
     layout->addWidget(rotation, 0, 2);
     layout->addWidget(standard, 1, 0, 1, 3);
+    layout->addWidget(m_editView, 0, 3, 2, 1, Qt::AlignTop);
     return page;
 }
 
@@ -379,24 +392,14 @@ void FilterPanel::wireCrop()
         }
         switchGroup(m_crop, &S::FCrop, on);
     });
-    connect(m_crop.edit, &QPushButton::clicked, this, [this](bool on) {
-        for (const int channel : {1, 2})
-            m_channels.ThePlayer(channel)->setVideoHook(false);
-        if (!m_crop.active->isChecked()) {
+    connect(m_crop.edit, &QPushButton::toggled, this, [this](bool on) {
+        if (on && !m_crop.active->isChecked()) {
             m_crop.edit->setChecked(false);
-            m_crop.active->setChecked(false);
-            publishMarks();
             return;
         }
-        m_perspective.edit->setChecked(false);
-        // While editing the whole picture shows, with the outline over it.
-        ClipSettings wanted = settings();
-        wanted.FCrop = on ? 0 : 1;
-        player()->setVideoHook(true);
-        publishMarks();
-        if (!applySettings(wanted, true))
-            m_crop.edit->setChecked(!on);
-        publishMarks();
+        if (on)
+            m_perspective.edit->setChecked(false);
+        followEditing();
     });
     connect(m_crop.reset, &QPushButton::clicked, this, [this] {
         if (!m_crop.active->isChecked())
@@ -414,7 +417,6 @@ void FilterPanel::wireCrop()
         wanted.FCrop = 1;
         if (applySettings(wanted, true))
             m_crop.edit->setChecked(false);
-        publishMarks();
     });
 }
 
@@ -432,7 +434,11 @@ void FilterPanel::wirePerspective()
         switchGroup(m_perspective, &S::FPerspective, on);
         player()->setVideoHook(settings().FPerspective == 1);
     });
-    connect(m_perspective.edit, &QPushButton::toggled, this, &FilterPanel::publishMarks);
+    connect(m_perspective.edit, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            m_crop.edit->setChecked(false);
+        followEditing();
+    });
     connect(m_perspective.reset, &QPushButton::clicked, this, [this] {
         if (!m_perspective.active->isChecked())
             return;
@@ -659,6 +665,36 @@ PictureMarks FilterPanel::marksOf(int channel) const
                      QPoint(s.Fx3, s.Fy3)};
     marks.size = QSize(s.FWidth, s.FHeight);
     return marks;
+}
+
+void FilterPanel::followEditing()
+{
+    publishMarks();
+    const bool editing = m_crop.edit->isChecked() || m_perspective.edit->isChecked();
+    m_editView->setVisible(editing);
+    if (editing) {
+        showEditView();
+        m_editRefresh->start();
+    } else {
+        m_editRefresh->stop();
+        m_editView->clear();
+    }
+}
+
+void FilterPanel::showEditView()
+{
+    // The crop is set on the decoded picture; the perspective's outline on the warped one.
+    const PictureMarks marks = marksOf(m_channel);
+    QSize size = marks.size.isEmpty() ? EditViewSize : marks.size;
+    size.scale(EditViewSize, Qt::KeepAspectRatio);
+    TFFPlayer* shown = m_channels.ThePlayer(m_channel);
+    QImage view = marks.cropEdit ? shown->CurrentSourceFrame(size) : shown->CurrentFrame(size);
+    if (view.isNull()) {
+        m_editView->setText("No picture");
+        return;
+    }
+    drawEditMarks(view, marks);
+    m_editView->setPixmap(QPixmap::fromImage(view));
 }
 
 void FilterPanel::publishMarks()

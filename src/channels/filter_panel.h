@@ -10,6 +10,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
+class QTimer;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -37,6 +38,8 @@ public:
     void publishMarks();
 
 private:
+    static constexpr QSize EditViewSize{384, 216};
+
     // A bar and its number; the value is `maximum - position` of the bar.
     struct Axis {
         QSlider* bar;
@@ -89,11 +92,18 @@ private:
     void paintSwatches();
     PictureMarks marksOf(int channel) const;
     void setMaximum(const Axis& axis, int maximum);
+    // While a crop or perspective "EDIT" is pressed, the edit view shows the channel's
+    // picture with the rectangle or outline being set; the layer on air stays as it is until
+    // "APPLY".
+    void followEditing();
+    void showEditView();
 
     PlaybackChannels& m_channels;
     int m_channel = 2;
     bool m_loading = false;
 
+    QLabel* m_editView;
+    QTimer* m_editRefresh;
     Group m_crop;
     Axis m_cropAxes[4]; // left, top, right, bottom
     Group m_perspective;

@@ -555,6 +555,11 @@ QImage TFFPlayer::CurrentFrame(const QSize& size)
     return m_session ? m_session->currentFrame(size) : QImage();
 }
 
+QImage TFFPlayer::CurrentSourceFrame(const QSize& size)
+{
+    return m_session ? m_session->currentSourceFrame(size) : QImage();
+}
+
 void TFFPlayer::UpdateScreenPosition()
 {
     if (m_session)

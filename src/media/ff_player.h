@@ -92,6 +92,9 @@ public:
     bool ChangeVideoFilters(const QString& filters);
     // The picture on screen, at its own size or scaled to `size` (a preview needs no more).
     QImage CurrentFrame(const QSize& size = {});
+    // The decoded picture the one on screen was made from, before the filters (crop,
+    // perspective, colours): what an editor of those filters shows.
+    QImage CurrentSourceFrame(const QSize& size = {});
     void UpdateScreenPosition();
     int VideoStreamIndex() const;
 

@@ -55,14 +55,19 @@ PicturePresenter::PicturePresenter(VideoSink* sink, const LiveSettings& live, Ho
 {
 }
 
-void PicturePresenter::present(const AVFrame* frame, double pts)
+void PicturePresenter::present(const AVFrame* frame, double pts, const AVFrame* source)
 {
     {
         std::lock_guard lock(m_shownMutex);
-        if (!m_shown)
+        if (!m_shown) {
             m_shown.reset(av_frame_alloc());
+            m_shownSource.reset(av_frame_alloc());
+        }
         av_frame_unref(m_shown.get());
         av_frame_ref(m_shown.get(), frame);
+        av_frame_unref(m_shownSource.get());
+        if (source && source->buf[0])
+            av_frame_ref(m_shownSource.get(), source);
     }
     std::lock_guard lock(m_sinkMutex);
     Rendered ready = std::exchange(m_ready, {});
@@ -201,4 +206,12 @@ QImage PicturePresenter::currentFrame(const QSize& size)
     if (!m_shown || m_shown->width <= 0)
         return {};
     return toRgbImage(m_shown.get(), size);
+}
+
+QImage PicturePresenter::currentSourceFrame(const QSize& size)
+{
+    std::lock_guard lock(m_shownMutex);
+    if (!m_shownSource || m_shownSource->width <= 0)
+        return {};
+    return toRgbImage(m_shownSource.get(), size);
 }

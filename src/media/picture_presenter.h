@@ -25,8 +25,9 @@ public:
     PicturePresenter(VideoSink* sink, const LiveSettings& live, Hook hook,
                      std::function<void(const QString& line)> log);
 
-    // Shows this picture, whose time is `pts` seconds.
-    void present(const AVFrame* frame, double pts);
+    // Shows this picture, whose time is `pts` seconds; `source` is the decoded picture it was
+    // filtered from, if any (kept for currentSourceFrame()).
+    void present(const AVFrame* frame, double pts, const AVFrame* source = nullptr);
     // Makes this picture ready to be shown (scaled for the sink as it is now), so that its
     // present() only hands it over: for a first picture that must come on time.
     void prepare(const AVFrame* frame, double pts);
@@ -37,6 +38,9 @@ public:
     // The picture on screen in 32-bit RGB, at its own size or scaled to `size`; empty when
     // none.
     QImage currentFrame(const QSize& size = {});
+    // The decoded picture the one on screen was filtered from (before crop, perspective and
+    // the colour filters), in 32-bit RGB; empty when none.
+    QImage currentSourceFrame(const QSize& size = {});
 
 private:
     // A picture scaled for the sink, and what it was made for.
@@ -63,4 +67,5 @@ private:
     Rendered m_ready; // made by prepare() (under m_sinkMutex)
     std::mutex m_shownMutex;
     FramePtr m_shown;
+    FramePtr m_shownSource;
 };

@@ -829,7 +829,7 @@ void PlaybackSession::refreshVideo(double& remaining)
         DecodedFrame* shown = m_pictures->peekLast();
         if (shown->filterVersion != m_filterGraph->version()) {
             if (refilter(*shown)) {
-                m_presenter.present(shown->frame, shown->pts);
+                m_presenter.present(shown->frame, shown->pts, shown->source);
                 return;
             }
             m_forceRefresh = true;
@@ -842,7 +842,7 @@ void PlaybackSession::refreshVideo(double& remaining)
             if (m_firstPictureShown && m_redrawLast.exchange(false)) {
                 const DecodedFrame* last = m_pictures->peekLast();
                 if (last->frame && last->frame->width > 0)
-                    m_presenter.present(last->frame, last->pts);
+                    m_presenter.present(last->frame, last->pts, last->source);
             }
             return;
         }
@@ -909,7 +909,7 @@ void PlaybackSession::refreshVideo(double& remaining)
                 continue;
             }
         }
-        m_presenter.present(frame->frame, frame->pts);
+        m_presenter.present(frame->frame, frame->pts, frame->source);
         m_shownAt = MediaClock::now();
         const bool wasFirst = !m_firstPictureShown;
         m_firstPictureShown = true;
@@ -1066,4 +1066,9 @@ bool PlaybackSession::sendFilterCommand(const QString& target, const QString& co
 QImage PlaybackSession::currentFrame(const QSize& size)
 {
     return m_presenter.currentFrame(size);
+}
+
+QImage PlaybackSession::currentSourceFrame(const QSize& size)
+{
+    return m_presenter.currentSourceFrame(size);
 }

@@ -138,6 +138,7 @@ public:
     bool changeFilters(const QString& filters, bool deinterlace);
     // The picture on screen in 32-bit RGB; empty when none.
     QImage currentFrame(const QSize& size = {});
+    QImage currentSourceFrame(const QSize& size = {});
     // The output surface was moved or resized.
     void updateScreenPosition()
     {

@@ -554,7 +554,8 @@ private slots:
                 early.append(QStringLiteral("%1 at %2 ms").arg(paint.text()).arg(paint.atMs));
         }
         QVERIFY2(early.isEmpty(), qPrintable(early.join(", ")));
-        QVERIFY2(last - first > 40, qPrintable(paints.texts().join(' '))); // it played through
+        // It played through to its last pictures (a three-second clip).
+        QVERIFY2(last >= 73 && last - first > 30, qPrintable(paints.texts().join(' ')));
     }
 
     void seekingWithTheBar()

@@ -113,18 +113,18 @@ private slots:
             size, {QPoint(40, 30), QPoint(280, 30), QPoint(40, 210), QPoint(280, 210)});
         editing.perspectiveEdit = true;
         editing.outline = {QPoint(40, 30), QPoint(280, 30), QPoint(40, 210), QPoint(280, 210)};
-        QTest::newRow("perspective edit: the outline and no masks")
-            << editing << QList<QPoint>{{5, 120}, {160, 120}} << QList<QPoint>{}
-            << QList<QPoint>{{41, 30}, {280, 31}};
+        QTest::newRow("perspective edit: the layer keeps its masks, no outline")
+            << editing << QList<QPoint>{{160, 120}, {41, 31}} << QList<QPoint>{{5, 120}}
+            << QList<QPoint>{};
         PictureMarks crop;
         crop.cropEdit = true;
         crop.cropLeft = 20;
         crop.cropTop = 20;
         crop.cropRight = 300;
         crop.cropBottom = 220;
-        QTest::newRow("crop edit: an outline with the picture inside")
-            << crop << QList<QPoint>{{160, 120}, {5, 5}} << QList<QPoint>{}
-            << QList<QPoint>{{20, 21}, {21, 20}};
+        QTest::newRow("crop edit: nothing on the layer")
+            << crop << QList<QPoint>{{160, 120}, {5, 5}, {20, 21}, {21, 20}} << QList<QPoint>{}
+            << QList<QPoint>{};
     }
     void pictureMarks()
     {
@@ -143,6 +143,34 @@ private slots:
         for (const QPoint& at : white)
             QVERIFY2(picture.pixelColor(at) == QColor(Qt::white),
                      qPrintable(QString("%1,%2").arg(at.x()).arg(at.y())));
+    }
+
+    // The edit view draws the rectangle or outline being set, in the clip's pixels, on a
+    // picture of any size.
+    void editMarksOnAViewOfAnotherSize()
+    {
+        PictureMarks crop;
+        crop.cropEdit = true;
+        crop.size = QSize(320, 240);
+        crop.cropLeft = 40;
+        crop.cropTop = 30;
+        crop.cropRight = 280;
+        crop.cropBottom = 210;
+        QImage view = plain(QSize(160, 120), Qt::red); // half the clip's size
+        drawEditMarks(view, crop);
+        int onTheRectangle = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                if (view.pixelColor(x, y) != QColor(Qt::white))
+                    continue;
+                const bool onAnEdge =
+                    ((std::abs(x - 20) <= 1 || std::abs(x - 140) <= 1) && y >= 14 && y <= 106) ||
+                    ((std::abs(y - 15) <= 1 || std::abs(y - 105) <= 1) && x >= 19 && x <= 141);
+                QVERIFY2(onAnEdge, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                ++onTheRectangle;
+            }
+        QVERIFY(onTheRectangle > 100);
+        QCOMPARE(view.pixelColor(80, 60), QColor(Qt::red));
     }
 
     void iconSizes_data()
@@ -621,9 +649,11 @@ private slots:
         QTRY_VERIFY2(std::abs(redPixels() - whole / 4) < whole / 20,
                      qPrintable(QString("%1 of %2").arg(redPixels()).arg(whole)));
 
-        // Editing shows the outline over the whole warped picture, without masks.
+        // Editing shows the outline in the edit view; the layer keeps its masks.
         show.click("btnPerspectivePreview");
-        QTRY_VERIFY(redPixels() > whole / 2);
+        auto* view = show.child<QLabel>("editView");
+        QTRY_VERIFY(!view->isHidden() && !view->pixmap().isNull());
+        QVERIFY(std::abs(redPixels() - whole / 4) < whole / 20);
 
         // Back at the picture's corners: the picture is whole again.
         show.click("btnPerspectivePreview");
@@ -631,7 +661,9 @@ private slots:
         QTRY_VERIFY(std::abs(redPixels() - whole) < whole / 20);
     }
 
-    void cropEditShowsTheWholePictureWithItsOutline()
+    // "EDIT" of the crop shows the whole picture with the rectangle in the edit view; the
+    // layer on air stays as it is until "APPLY".
+    void cropEditLeavesTheLayerAsItIsUntilApply()
     {
         Show show;
         const int clip = show.add(media("red.png")); // 320x240
@@ -639,35 +671,42 @@ private slots:
         show.load(1, clip, true);
         VideoSurface* surface = show.layer(1)->surface();
         QTRY_VERIFY(surface->presentedCount() > 0);
-        const auto white = [&] {
-            return countOf(surface->grab().toImage(),
-                           [](const QColor& c) { return near(c, 255, 255, 255); });
+        const auto white = [](const QImage& picture) {
+            return countOf(picture, [](const QColor& c) { return near(c, 255, 255, 255); });
         };
         show.click("btnCrop");
         const char* numbers[4] = {"cx", "cy", "cw", "ch"};
-        const int edges[4] = {40, 30, 280, 210};
-        for (int i = 0; i < 4; ++i)
-            show.child<QSpinBox>(numbers[i])->setValue(edges[i]);
-        const ClipSettings& s = show.main->state().clipSettings[1];
-        QCOMPARE(QList<int>({s.FCropX, s.FCropY, s.FCropW, s.FCropH}),
-                 QList<int>({40, 30, 280, 210}));
-        QCOMPARE(white(), 0);
-
-        // "EDIT": the whole picture, the outline drawn over it on this channel only.
-        show.click("btnBox");
-        QCOMPARE(s.FCrop, 0);
-        QVERIFY(!show.player(1)->VideoFilters().contains("crop"));
-        QVERIFY(show.player(1)->VideoHook());
-        QVERIFY(!show.player(2)->VideoHook());
-        QTRY_VERIFY(white() > 100);
-
-        // "APPLY": cropped, the outline gone.
+        const auto setEdges = [&](const QList<int>& edges) {
+            for (int i = 0; i < 4; ++i)
+                show.child<QSpinBox>(numbers[i])->setValue(edges.at(i));
+        };
+        setEdges({40, 30, 280, 210});
         show.click("btnCropApply");
-        QCOMPARE(s.FCrop, 1);
-        QVERIFY(!show.child<QPushButton>("btnBox")->isChecked());
-        QVERIFY(show.player(1)->VideoFilters().contains("crop=w=240:h=180:x=40:y=30"));
         QTRY_COMPARE(show.player(1)->CurrentFrame().size(), QSize(240, 180));
-        QTRY_COMPARE(white(), 0);
+        const int* opened = show.countOpenings(1);
+
+        // "EDIT", and the rectangle moved to the whole picture: seen in the edit view only.
+        show.click("btnBox");
+        setEdges({0, 0, 320, 240});
+        auto* view = show.child<QLabel>("editView");
+        QTRY_VERIFY(!view->isHidden() && !view->pixmap().isNull());
+        const QImage edited = view->pixmap().toImage();
+        QVERIFY(white(edited) > 50);
+        QCOMPARE(edited.size(), QSize(288, 216)); // the whole 4:3 picture
+        QVERIFY(near(edited.pixelColor(edited.rect().center()), 255, 0, 0));
+        QCOMPARE(*opened, 0);
+        QCOMPARE(show.player(1)->CurrentFrame().size(), QSize(240, 180));
+        QVERIFY(show.player(1)->VideoFilters().contains("crop=w=240:h=180:x=40:y=30"));
+        QCOMPARE(white(surface->grab().toImage()), 0);
+        QVERIFY(!show.player(2)->VideoHook());
+
+        // "APPLY": the new crop on air, the edit view gone.
+        show.click("btnCropApply");
+        QVERIFY(!show.child<QPushButton>("btnBox")->isChecked());
+        QVERIFY(view->isHidden());
+        QVERIFY(show.player(1)->VideoFilters().contains("crop=w=320:h=240:x=0:y=0"));
+        QTRY_COMPARE(show.player(1)->CurrentFrame().size(), QSize(320, 240));
+        QCOMPARE(white(surface->grab().toImage()), 0);
     }
 
     void metersFollowTheSound_data()
