@@ -25,18 +25,60 @@ public:
                 .arg(address.toString())
                 .arg(ArtNetReceiver::Port)
                 .arg(m_socket->errorString());
-        connect(m_socket, &QUdpSocket::readyRead, this, [this] {
-            while (m_socket->hasPendingDatagrams()) {
-                const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        take(m_socket, -1);
+        if (address != QHostAddress(QHostAddress::AnyIPv4))
+            bindBroadcasts(address);
+        return std::nullopt;
+    }
+
+private:
+    // A socket bound to one address receives no broadcast, yet desks poll and often send
+    // their DMX by broadcast: the broadcasts of the address's network, and those to every
+    // network that arrive on its interface, are listened to beside it.
+    void bindBroadcasts(const QHostAddress& address)
+    {
+        for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+                if (entry.ip() != address)
+                    continue;
+                for (const QHostAddress& broadcast :
+                     {entry.broadcast(), QHostAddress(QHostAddress::Broadcast)}) {
+                    if (broadcast.isNull())
+                        continue;
+                    auto* socket = new QUdpSocket(this);
+                    if (socket->bind(broadcast, ArtNetReceiver::Port,
+                                     QAbstractSocket::ShareAddress |
+                                         QAbstractSocket::ReuseAddressHint)) {
+                        take(socket, interface.index());
+                    } else {
+                        qWarning().noquote()
+                            << QStringLiteral("Art-Net broadcasts to %1 are not received: %2")
+                                   .arg(broadcast.toString(), socket->errorString());
+                        delete socket;
+                    }
+                }
+                return;
+            }
+    }
+
+    // Hands what the socket receives to the receiver; the replies go out from the address
+    // listened on. With `onlyInterface`, a datagram that came in on another interface is
+    // not this address's network's.
+    void take(QUdpSocket* socket, int onlyInterface)
+    {
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket, onlyInterface] {
+            while (socket->hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = socket->receiveDatagram();
+                const uint arrivedOn = datagram.interfaceIndex();
+                if (onlyInterface >= 0 && arrivedOn != 0 && arrivedOn != uint(onlyInterface))
+                    continue;
                 for (const QByteArray& reply :
                      m_receiver.receive(datagram.data(), datagram.senderAddress()))
                     m_socket->writeDatagram(reply, datagram.senderAddress(), ArtNetReceiver::Port);
             }
         });
-        return std::nullopt;
     }
 
-private:
     ArtNetReceiver& m_receiver;
     QUdpSocket* m_socket = nullptr;
 };

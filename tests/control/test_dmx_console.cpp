@@ -2,6 +2,7 @@
 // commands, and the DMX mapper learns.
 #include "automation/action_runner.h"
 #include "control/artnet_sender.h"
+#include "control/desk_network.h"
 #include "core/console.h"
 #include "core/main_menu.h"
 #include "core/main_window.h"
@@ -86,6 +87,32 @@ class TestDmxConsole : public QObject {
     Q_OBJECT
 
 private slots:
+    // A desk on a network of its own, as OLA's Art-Net node polls and sends frames there by
+    // broadcast, finds the console listening on this machine's address on that network and
+    // drives a fader (OpacityB, channel 5).
+    void aDeskOnItsOwnNetworkFindsAndDrivesTheConsole()
+    {
+        DeskNetwork network;
+        QVERIFY2(network.whyNot.isEmpty(), qPrintable(network.whyNot));
+        DmxConsole show;
+        ArtNetSettings settings = testArtNetSettings();
+        settings.address = network.ours;
+        QVERIFY(settings.save(show.fixture.cacheDir() + ArtNetSettings::FileName));
+        show.restart();
+        show.menu->artNetActive()->trigger();
+        QVERIFY(show.menu->artNetActive()->isChecked());
+        // The desk's output to Art-Net universe 0/0/0 (it polls as it is patched), then the
+        // nodes it found there.
+        const QString device = network.artNetDevice;
+        QVERIFY(network.ola("ola_patch", {"-d", device, "-p", "0", "-u", "0"}));
+        QTRY_VERIFY_WITH_TIMEOUT(network.ola("ola_artnet", {"-d", device, "-u", "0"})
+                                     .value_or(QString())
+                                     .contains(network.ours.toString()),
+                                 30000);
+        QVERIFY(network.ola("ola_set_dmx", {"-u", "0", "-d", "0,0,0,0,100"}));
+        QTRY_COMPARE(show.child<QSlider>("AlphaTrack2")->value(), 155);
+    }
+
     void theMapDrivesTheConsole()
     {
         const DmxConsole show;
