@@ -6,12 +6,17 @@
 //            stream of /quillon/A/opacity at 44 a second: the last valid value wins, the event
 //            loop's lag throughout, memory, the counters;
 //   tools    liblo's own programs against the console: oscsend sets Player A's opacity,
-//            oscdump receives the feedback (the other modes send it to nobody).
+//            oscdump receives the feedback (the other modes send it to nobody);
+//   burst    200 /quillon/script texts of 60,000 bytes, 2 ms apart, while FFmpeg's X11
+//            grabber records a moving part of layer A 50 times a second: how long the picture
+//            stood still at the longest and the grabs beyond a picture's own time, before and
+//            from the burst on; the event loop's lag, the refusals counted.
 #include "control/osc_receiver.h"
 #include "core/main_menu.h"
 #include "core/main_window.h"
 #include "core/osc_control.h"
 #include "media/ff_player.h"
+#include "stage/output_window.h"
 
 #include "bench_measure.h"
 #include "bench_show.h"
@@ -21,6 +26,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSlider>
+#include <cstring>
 #include <lo/lo.h>
 
 namespace {
@@ -89,6 +95,74 @@ void benchFlood(MainWindow* main, const OscReceiver& receiver, lo_address to, in
     std::printf("memory: %ld KiB before, %ld KiB after (+%ld KiB)\n", before, residentKiB(),
                 residentKiB() - before);
 }
+// The stills of a grab of 50 pictures a second (gray, `size` bytes each), of a 30 pictures a
+// second clip: the longest run of equal grabs in ms, and the grabs beyond two in each run (a
+// picture of the clip lasts one or two grabs).
+std::pair<double, int> stills(const QByteArray& grabs, int size, int from, int to)
+{
+    int longest = 1, beyond = 0, run = 1;
+    for (int i = from + 1; i < to; ++i) {
+        const bool same =
+            std::memcmp(grabs.constData() + qsizetype(i) * size,
+                        grabs.constData() + qsizetype(i - 1) * size, size_t(size)) == 0;
+        run = same ? run + 1 : 1;
+        longest = std::max(longest, run);
+        if (same && run > 2)
+            ++beyond;
+    }
+    return {longest * 20.0, beyond};
+}
+
+void benchBurst(Console& console, const OscReceiver& receiver, lo_address to)
+{
+    // Layer B (static bars) off the stage: layer A shows.
+    benchButton(console.main(), "btnCutB")->click();
+    pause(1000);
+    const QRect layer = console.window("playout")->geometry();
+    // Where the test picture (testsrc2) moves from one picture to the next.
+    const QSize size(160, 90);
+    const QPoint at = layer.topLeft() + QPoint(layer.width() * 62 / 100, layer.height() * 68 / 100);
+    QProcess grabber;
+    grabber.start(
+        "ffmpeg",
+        {"-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate", "50", "-video_size",
+         QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "-i",
+         QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(at.x()).arg(at.y()),
+         "-t", "8", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!grabber.waitForStarted()) {
+        std::printf("ffmpeg did not start\n");
+        return;
+    }
+    QByteArray grabs;
+    QObject::connect(&grabber, &QProcess::readyReadStandardOutput, &grabber,
+                     [&] { grabs += grabber.readAllStandardOutput(); });
+    pause(3000);
+    EventLoopLag lag;
+    const QByteArray text = QByteArray("SETVOLUME,B,50|").repeated(4000).left(60000);
+    whileRunning([&] {
+        auto next = Clock::now();
+        for (int i = 0; i < 200; ++i) {
+            lo_send(to, "/quillon/script", "s", text.constData());
+            next += std::chrono::milliseconds(2);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    while (grabber.state() != QProcess::NotRunning)
+        pause(100);
+    grabs += grabber.readAllStandardOutput();
+    const int frameBytes = size.width() * size.height();
+    const int count = int(grabs.size() / frameBytes);
+    const int burstAt = std::min(count, 150); // 3 s of grabs
+    const auto [before, beyondBefore] = stills(grabs, frameBytes, 0, burstAt);
+    const auto [during, beyondDuring] = stills(grabs, frameBytes, burstAt, count);
+    std::printf("grabs: %d; before the burst: longest still %.0f ms, %d grabs beyond a picture; "
+                "from the burst on: longest still %.0f ms, %d grabs beyond a picture\n",
+                count, before, beyondBefore, during, beyondDuring);
+    report("event-loop lag from the burst on", lag.ms);
+    const OscCounters c = receiver.counters();
+    std::printf("script texts refused as too long: %llu\n", (unsigned long long)c.tooLong);
+}
+
 void benchTools(MainWindow* main)
 {
     QProcess dump;
@@ -129,7 +203,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const std::optional<BenchArguments> run =
-        benchArguments(app.arguments(), "latency|flood|tools");
+        benchArguments(app.arguments(), "latency|flood|tools|burst");
     if (!run)
         return 2;
     QTemporaryDir dir;
@@ -154,6 +228,8 @@ int main(int argc, char* argv[])
         benchLatency(*console, to);
     else if (run->mode == "flood")
         benchFlood(main, osc->receiver(), to, run->seconds);
+    else if (run->mode == "burst")
+        benchBurst(*console, osc->receiver(), to);
     else
         benchTools(main);
     lo_address_free(to);

@@ -6,8 +6,13 @@
 //            none lost, none doubled, the stream's order kept;
 //   junk     random bytes, over-long lines and 1,000 idle connections alongside 10 real
 //            messages a second: their latency, the memory, no modal box;
-//   chain    a second console drives this one through a "QVX" connection: 100 messages.
+//   chain    a second console drives this one through a "QVX" connection: 100 messages;
+//   turns    command-server messages of 20 CONNSEND lines each queue 300, then 600 lines;
+//            meanwhile an OSC /quillon/A/cut → its line run (the sources take turns), and
+//            every CONNSEND delivered, in order.
+#include "automation/action_runner.h"
 #include "automation/remote_command_server.h"
+#include "control/osc_receiver.h"
 #include "core/main_window.h"
 #include "media/ff_player.h"
 
@@ -22,7 +27,9 @@
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <arpa/inet.h>
+#include <lo/lo.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -200,17 +207,91 @@ void benchChain(MainWindow* main, quint16 port)
                 alpha.values == expected ? "none lost, in order" : "LOST OR OUT OF ORDER");
     other->main()->closeWithoutAsking();
 }
+void benchTurns(MainWindow* main, quint16 port, QUdpSocket& receiver, quint16 oscPort)
+{
+    ActionRunner& runner = main->runner();
+    std::optional<Clock::time_point> cutRan;
+    QObject::connect(&runner, &ActionRunner::reported, main,
+                     [&](ActionRunner::Source source, const QString&, const QString& line,
+                         const QString& result) {
+                         if (source == ActionRunner::Source::Osc && line == "BUTTONCLICK,A,CUT" &&
+                             result == "ran")
+                             cutRan = Clock::now();
+                     });
+    lo_address osc = lo_address_new("127.0.0.1", QByteArray::number(oscPort).constData());
+    // Read as they come: a full socket buffer would lose them here, not in the console.
+    int delivered = 0;
+    int expected = 0;
+    bool inOrder = true;
+    QObject::connect(&receiver, &QUdpSocket::readyRead, main, [&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray datagram(int(receiver.pendingDatagramSize()), 0);
+            receiver.readDatagram(datagram.data(), datagram.size());
+            inOrder = inOrder && datagram.toInt() == expected++;
+            ++delivered;
+        }
+    });
+    for (const int lines : {300, 600}) {
+        QList<double> behind;
+        delivered = 0;
+        inOrder = true;
+        for (int round = 0; round < 5; ++round) {
+            expected = 0;
+            // The backlog: messages of 20 lines, numbered.
+            whileRunning([&] {
+                for (int message = 0; message < lines / 20; ++message) {
+                    QStringList commands;
+                    for (int i = 0; i < 20; ++i)
+                        commands.append(QStringLiteral("CONNSEND,1,%1").arg(message * 20 + i));
+                    sendLine(port, commands.join('|').toLatin1());
+                }
+            });
+            pause(100); // taken by the console, running
+            cutRan.reset();
+            const Clock::time_point sent = Clock::now();
+            lo_send(osc, "/quillon/A/cut", "");
+            while (!cutRan && msBetween(sent, Clock::now()) < 20000)
+                pause(1);
+            if (cutRan)
+                behind.append(msBetween(sent, *cutRan));
+            while (!runner.idle())
+                pause(10);
+            pause(200);
+        }
+        const QByteArray what =
+            QStringLiteral("OSC cut behind %1 command-server lines → its line run")
+                .arg(lines)
+                .toUtf8();
+        report(what.constData(), behind);
+        std::printf("CONNSEND delivered: %d of %d, %s\n", delivered, 5 * lines,
+                    inOrder ? "each round in order" : "OUT OF ORDER");
+    }
+    lo_address_free(osc);
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const std::optional<BenchArguments> run =
-        benchArguments(app.arguments(), "latency|stream|junk|chain");
+        benchArguments(app.arguments(), "latency|stream|junk|chain|turns");
     if (!run)
         return 2;
     QTemporaryDir dir;
-    const std::unique_ptr<Console> console = startLoopingBenchConsole(dir, *run);
+    // For "turns": a UDP receiver of the CONNSEND lines, and OSC on at start-up.
+    QUdpSocket receiver;
+    receiver.bind(QHostAddress::LocalHost);
+    const quint16 oscPort = receiver.localPort() + 1;
+    OscSettings osc;
+    osc.address = QHostAddress::LocalHost;
+    osc.port = oscPort;
+    osc.active = run->mode == "turns";
+    osc.save(dir.filePath(OscSettings::FileName));
+    const std::unique_ptr<Console> console = startLoopingBenchConsole(
+        dir, *run,
+        {QStringLiteral(R"(insert into "connessioni" ("id", "nome", "tipo", "tiponome", "host",
+                           "port") values (1, 'Sink', 1, 'UDP', '127.0.0.1', %1))")
+             .arg(receiver.localPort())});
     if (!console)
         return 1;
     MainWindow* main = console->main();
@@ -231,6 +312,8 @@ int main(int argc, char* argv[])
         benchStream(main, port, run->seconds);
     else if (run->mode == "junk")
         benchJunk(*console, port);
+    else if (run->mode == "turns")
+        benchTurns(main, port, receiver, oscPort);
     else
         benchChain(main, port);
     for (const int channel : {1, 2})

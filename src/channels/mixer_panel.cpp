@@ -76,6 +76,7 @@ MixerPanel::MixerPanel(QWidget* parent)
     m_stageOnAir->setObjectName("stageOnAir");
     m_stageOnAir->setAlignment(Qt::AlignCenter);
     m_stageOnAir->setStyleSheet("color: #ffd000; font-weight: bold;");
+    showStageOnAir({});
 
     auto* single = button("SpeedButton29", "SINGLE", this);
     auto* invert = button("btnAutoAudio", "INVERT", this);

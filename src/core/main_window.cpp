@@ -736,7 +736,6 @@ bool MainWindow::FormCreate()
         m_preferences->showLocalAddress(address);
 
     m_channels->startEmpty();
-    m_mixer->showStageOnAir({});
     m_tempDirectory = QDir::tempPath() + '/';
 
     m_midi->fillDevices();
