@@ -562,8 +562,17 @@ QSize ChannelPanel::previewSize() const
 
 void ChannelPanel::showPreview(const QImage& picture)
 {
-    if (!picture.isNull())
+    if (!picture.isNull() && !m_editPreview)
         m_preview->setPixmap(QPixmap::fromImage(picture));
+}
+
+void ChannelPanel::showEditPreview(const QImage& picture)
+{
+    m_editPreview = !picture.isNull();
+    if (m_editPreview)
+        m_preview->setPixmap(QPixmap::fromImage(picture));
+    else
+        m_preview->clear(); // the next picture of the clip shows there again
 }
 
 void ChannelPanel::clearPreview()

@@ -63,9 +63,13 @@ public:
 
     bool previewOn() const;
     QSize previewSize() const;
-    // The picture, stretched over the preview.
+    // The picture, stretched over the preview (not while a filter is edited).
     void showPreview(const QImage& picture);
     void clearPreview();
+    // While a crop or perspective is edited the preview shows the editor's picture (the clip
+    // with the rectangle or outline being set) in place of the picture on air, whether the
+    // preview is on or off; a null picture gives the preview back.
+    void showEditPreview(const QImage& picture);
     void showSaved(bool shown);
 
     // The target volume: the volume slider is inverted, its maximum is silence.
@@ -154,6 +158,7 @@ private:
     QList<QPushButton*> m_aspects;
     QLabel* m_startPoint;
     QLabel* m_preview;
+    bool m_editPreview = false;
     QSlider* m_brightness;
     QSlider* m_saturation;
     QSlider* m_hue;

@@ -1,5 +1,6 @@
 #include "channels/filter_panel.h"
 
+#include "channels/channel_panel.h"
 #include "channels/playback_channels.h"
 #include "channels/video_filter_text.h"
 #include "media/ff_player.h"
@@ -210,12 +211,6 @@ QWidget* FilterPanel::buildGeometry()
                        "(45 turns about 141° a second)."));
     m_rotation.controls << m_angle.bar << m_angle.number;
 
-    // Shown only while editing.
-    m_editView = namedLabel("editView", {}, page);
-    m_editView->setFixedSize(EditViewSize);
-    m_editView->setAlignment(Qt::AlignCenter);
-    m_editView->setStyleSheet("background: black; color: white;");
-    m_editView->hide();
     m_editRefresh = new QTimer(this);
     m_editRefresh->setInterval(100);
     connect(m_editRefresh, &QTimer::timeout, this, &FilterPanel::showEditView);
@@ -225,7 +220,6 @@ QWidget* FilterPanel::buildGeometry()
     layout->addWidget(perspective, 0, 1);
     layout->addWidget(rotation, 0, 2);
     layout->addWidget(standard, 1, 0, 1, 3);
-    layout->addWidget(m_editView, 0, 3, 2, 1, Qt::AlignTop);
     return page;
 }
 
@@ -670,31 +664,40 @@ PictureMarks FilterPanel::marksOf(int channel) const
 void FilterPanel::followEditing()
 {
     publishMarks();
-    const bool editing = m_crop.edit->isChecked() || m_perspective.edit->isChecked();
-    m_editView->setVisible(editing);
-    if (editing) {
+    if (m_crop.edit->isChecked() || m_perspective.edit->isChecked()) {
         showEditView();
         m_editRefresh->start();
-    } else {
-        m_editRefresh->stop();
-        m_editView->clear();
+        return;
     }
+    m_editRefresh->stop();
+    if (m_editedChannel != 0)
+        m_channels.panel(std::exchange(m_editedChannel, 0))->showEditPreview({});
 }
 
 void FilterPanel::showEditView()
 {
-    // The crop is set on the decoded picture; the perspective's outline on the warped one.
-    const PictureMarks marks = marksOf(m_channel);
-    QSize size = marks.size.isEmpty() ? EditViewSize : marks.size;
-    size.scale(EditViewSize, Qt::KeepAspectRatio);
-    TFFPlayer* shown = m_channels.ThePlayer(m_channel);
-    QImage view = marks.cropEdit ? shown->CurrentSourceFrame(size) : shown->CurrentFrame(size);
-    if (view.isNull()) {
-        m_editView->setText("No picture");
-        return;
+    if (m_editedChannel != m_channel) { // another channel chosen while editing
+        if (m_editedChannel != 0)
+            m_channels.panel(m_editedChannel)->showEditPreview({});
+        m_editedChannel = m_channel;
     }
-    drawEditMarks(view, marks);
-    m_editView->setPixmap(QPixmap::fromImage(view));
+    // The crop is set on the decoded picture; the perspective's outline on the warped one.
+    // The whole picture, its own shape, in the middle of the preview.
+    ChannelPanel* panel = m_channels.panel(m_channel);
+    const PictureMarks marks = marksOf(m_channel);
+    const QSize room = panel->previewSize();
+    QSize size = marks.size.isEmpty() ? room : marks.size;
+    size.scale(room, Qt::KeepAspectRatio);
+    TFFPlayer* shown = m_channels.ThePlayer(m_channel);
+    QImage picture = marks.cropEdit ? shown->CurrentSourceFrame(size) : shown->CurrentFrame(size);
+    QImage view(room, QImage::Format_RGB32);
+    view.fill(Qt::black);
+    if (!picture.isNull()) {
+        drawEditMarks(picture, marks);
+        QPainter(&view).drawImage((room.width() - picture.width()) / 2,
+                                  (room.height() - picture.height()) / 2, picture);
+    }
+    panel->showEditPreview(view);
 }
 
 void FilterPanel::publishMarks()

@@ -38,8 +38,6 @@ public:
     void publishMarks();
 
 private:
-    static constexpr QSize EditViewSize{384, 216};
-
     // A bar and its number; the value is `maximum - position` of the bar.
     struct Axis {
         QSlider* bar;
@@ -92,9 +90,9 @@ private:
     void paintSwatches();
     PictureMarks marksOf(int channel) const;
     void setMaximum(const Axis& axis, int maximum);
-    // While a crop or perspective "EDIT" is pressed, the edit view shows the channel's
-    // picture with the rectangle or outline being set; the layer on air stays as it is until
-    // "APPLY".
+    // While a crop or perspective "EDIT" is pressed, the channel's preview in the console
+    // shows its picture with the rectangle or outline being set; the layer on air stays as it
+    // is until "APPLY".
     void followEditing();
     void showEditView();
 
@@ -102,8 +100,8 @@ private:
     int m_channel = 2;
     bool m_loading = false;
 
-    QLabel* m_editView;
     QTimer* m_editRefresh;
+    int m_editedChannel = 0; // whose preview shows the edit view; 0 for none
     Group m_crop;
     Axis m_cropAxes[4]; // left, top, right, bottom
     Group m_perspective;

@@ -649,10 +649,11 @@ private slots:
         QTRY_VERIFY2(std::abs(redPixels() - whole / 4) < whole / 20,
                      qPrintable(QString("%1 of %2").arg(redPixels()).arg(whole)));
 
-        // Editing shows the outline in the edit view; the layer keeps its masks.
+        // Editing shows the outline in the channel's preview; the layer keeps its masks.
         show.click("btnPerspectivePreview");
-        auto* view = show.child<QLabel>("editView");
-        QTRY_VERIFY(!view->isHidden() && !view->pixmap().isNull());
+        auto* preview = show.child<QLabel>("splittedA");
+        QTRY_VERIFY(countOf(preview->pixmap().toImage(),
+                            [](const QColor& c) { return near(c, 255, 255, 255); }) > 50);
         QVERIFY(std::abs(redPixels() - whole / 4) < whole / 20);
 
         // Back at the picture's corners: the picture is whole again.
@@ -661,8 +662,8 @@ private slots:
         QTRY_VERIFY(std::abs(redPixels() - whole) < whole / 20);
     }
 
-    // "EDIT" of the crop shows the whole picture with the rectangle in the edit view; the
-    // layer on air stays as it is until "APPLY".
+    // "EDIT" of the crop shows the whole picture with the rectangle in the channel's preview;
+    // the layer on air stays as it is until "APPLY".
     void cropEditLeavesTheLayerAsItIsUntilApply()
     {
         Show show;
@@ -685,15 +686,13 @@ private slots:
         QTRY_COMPARE(show.player(1)->CurrentFrame().size(), QSize(240, 180));
         const int* opened = show.countOpenings(1);
 
-        // "EDIT", and the rectangle moved to the whole picture: seen in the edit view only.
+        // "EDIT", and the rectangle moved to the whole picture: seen in the preview only.
         show.click("btnBox");
         setEdges({0, 0, 320, 240});
-        auto* view = show.child<QLabel>("editView");
-        QTRY_VERIFY(!view->isHidden() && !view->pixmap().isNull());
-        const QImage edited = view->pixmap().toImage();
-        QVERIFY(white(edited) > 50);
-        QCOMPARE(edited.size(), QSize(288, 216)); // the whole 4:3 picture
-        QVERIFY(near(edited.pixelColor(edited.rect().center()), 255, 0, 0));
+        auto* preview = show.child<QLabel>("splittedA");
+        QTRY_VERIFY(white(preview->pixmap().toImage()) > 50);
+        const QImage edited = preview->pixmap().toImage();
+        QVERIFY(near(edited.pixelColor(edited.rect().center()), 255, 0, 0)); // uncropped
         QCOMPARE(*opened, 0);
         QCOMPARE(show.player(1)->CurrentFrame().size(), QSize(240, 180));
         QVERIFY(show.player(1)->VideoFilters().contains("crop=w=240:h=180:x=40:y=30"));
@@ -703,7 +702,7 @@ private slots:
         // "APPLY": the new crop on air, the edit view gone.
         show.click("btnCropApply");
         QVERIFY(!show.child<QPushButton>("btnBox")->isChecked());
-        QVERIFY(view->isHidden());
+        QCOMPARE(white(preview->pixmap().toImage()), 0);
         QVERIFY(show.player(1)->VideoFilters().contains("crop=w=320:h=240:x=0:y=0"));
         QTRY_COMPARE(show.player(1)->CurrentFrame().size(), QSize(320, 240));
         QCOMPARE(white(surface->grab().toImage()), 0);
