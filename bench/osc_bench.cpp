@@ -10,7 +10,10 @@
 //   burst    200 /quillon/script texts of 60,000 bytes, 2 ms apart, while FFmpeg's X11
 //            grabber records a moving part of layer A 50 times a second: how long the picture
 //            stood still at the longest and the grabs beyond a picture's own time, before and
-//            from the burst on; the event loop's lag, the refusals counted.
+//            from the burst on; the event loop's lag, the refusals counted;
+//   feedback 400 CUTs of Player A, 50 ms apart → its /quillon/A/onair datagram received on
+//            127.0.0.1 by a thread of its own (median and 99th percentile).
+#include "control/osc_packet.h"
 #include "control/osc_receiver.h"
 #include "core/main_menu.h"
 #include "core/main_window.h"
@@ -21,13 +24,18 @@
 #include "bench_measure.h"
 #include "bench_show.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMap>
 #include <QProcess>
 #include <QSlider>
+#include <arpa/inet.h>
 #include <cstring>
 #include <lo/lo.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr int Port = 18000;
@@ -163,6 +171,63 @@ void benchBurst(Console& console, const OscReceiver& receiver, lo_address to)
     std::printf("script texts refused as too long: %llu\n", (unsigned long long)c.tooLong);
 }
 
+void benchFeedback(MainWindow* main)
+{
+    const int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(FeedbackPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{0, 200000};
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::printf("the feedback port %d is taken\n", FeedbackPort);
+        return;
+    }
+    std::mutex lock;
+    QList<Clock::time_point> heard; // each change of /quillon/A/onair
+    std::atomic<int> onAir = -1;
+    std::atomic<bool> stop = false;
+    std::thread receiver([&] {
+        char datagram[2048];
+        while (!stop) {
+            const ssize_t size = recv(listener, datagram, sizeof datagram, 0);
+            if (size <= 0)
+                continue;
+            const auto messages = readOscDatagram(QByteArray(datagram, int(size)));
+            if (!messages || messages->isEmpty() || messages->first().address != "/quillon/A/onair")
+                continue;
+            const int value = messages->first().arguments.value(0).toInt();
+            if (onAir.exchange(value) == value)
+                continue; // the whole state sent again, not a change
+            const std::lock_guard guard(lock);
+            heard.append(Clock::now());
+        }
+    });
+    pause(1000);
+    {
+        const std::lock_guard guard(lock);
+        heard.clear(); // what start-up sent
+        std::printf("Player A on air before the CUTs: %d\n", onAir.load());
+    }
+    auto* cut = main->findChild<QAbstractButton*>("btnCutA");
+    QList<Clock::time_point> changed;
+    for (int i = 0; i < 400; ++i) {
+        changed.append(Clock::now());
+        cut->click();
+        pause(50);
+    }
+    pause(500);
+    stop = true;
+    receiver.join();
+    close(listener);
+    QList<double> ms;
+    for (int i = 0; i < std::min(changed.size(), heard.size()); ++i)
+        ms.append(std::chrono::duration<double, std::milli>(heard.at(i) - changed.at(i)).count());
+    report("a CUT → its /quillon/A/onair datagram received", ms);
+    std::printf("changes %d, datagrams %d\n", int(changed.size()), int(heard.size()));
+}
+
 void benchTools(MainWindow* main)
 {
     QProcess dump;
@@ -203,7 +268,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const std::optional<BenchArguments> run =
-        benchArguments(app.arguments(), "latency|flood|tools|burst");
+        benchArguments(app.arguments(), "latency|flood|tools|burst|feedback");
     if (!run)
         return 2;
     QTemporaryDir dir;
@@ -230,6 +295,8 @@ int main(int argc, char* argv[])
         benchFlood(main, osc->receiver(), to, run->seconds);
     else if (run->mode == "burst")
         benchBurst(*console, osc->receiver(), to);
+    else if (run->mode == "feedback")
+        benchFeedback(main);
     else
         benchTools(main);
     lo_address_free(to);

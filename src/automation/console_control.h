@@ -65,6 +65,7 @@ public:
     virtual void click(Button button) = 0;
     // Puts the switch in the state (its current state when none) and runs its handler.
     virtual void setSwitch(Switch which, std::optional<bool> on) = 0;
+    virtual bool switchOn(Switch which) const = 0;
     // The cell counts of the grid pattern, as its "-" / "+" buttons show them.
     virtual void setGridCounts(int horizontal, int vertical) = 0;
 

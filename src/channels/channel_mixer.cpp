@@ -2,6 +2,7 @@
 
 #include "channels/channel_panel.h"
 #include "channels/dissolve_timer.h"
+#include "engine/playout_engine.h"
 #include "media/ff_player.h"
 #include "shared/window_system.h"
 #include "stage/output_window.h"
@@ -15,10 +16,11 @@
 #include <QSlider>
 #include <QSpinBox>
 
-ChannelMixer::ChannelMixer(Channel a, Channel b, Controls controls, Hooks hooks,
-                           ChannelClipSettings& clipSettings, const bool& handlersArmed,
-                           QObject* parent)
+ChannelMixer::ChannelMixer(PlayoutEngine& engine, Channel a, Channel b, Controls controls,
+                           Hooks hooks, ChannelClipSettings& clipSettings,
+                           const bool& handlersArmed, QObject* parent)
     : QObject(parent)
+    , m_engine(engine)
     , m_channels{a, b}
     , m_controls(controls)
     , m_hooks(std::move(hooks))
@@ -73,8 +75,12 @@ void ChannelMixer::wire(int channel)
             volume->setValue(1);
         volume->setValue(0);
     });
-    connect(panel->muteButton(), &QPushButton::clicked, this,
-            [player = c.player](bool down) { player->setMute(down); });
+    connect(panel->muteButton(), &QPushButton::clicked, this, [this, channel](bool down) {
+        at(channel).player->setMute(down);
+        m_engine.setMute(channel, down);
+    });
+    connect(panel->transitionTime(), &QScrollBar::valueChanged, this,
+            [this, channel](int time) { m_engine.setTransitionTime(channel, time); });
     connect(panel->speedSlider(), &QSlider::valueChanged, this, [this, channel, panel] {
         // A drag takes effect when the button is released.
         if (!panel->speedSlider()->isSliderDown() &&
@@ -108,6 +114,7 @@ void ChannelMixer::setOpacity(int channel, int opacity)
 {
     m_opacity[index(channel)] = std::clamp(opacity, 0, 255);
     showOpacities();
+    m_engine.setLayerOpacity(channel, m_opacity[index(channel)]);
 }
 
 namespace {
@@ -295,6 +302,7 @@ void ChannelMixer::alphaChanged(int channel)
     Channel& c = at(channel);
     const int value = targetOpacity(channel);
     m_clipSettings[channel].FAlpha = value;
+    m_engine.setOpacity(channel, value);
     c.panel->alphaNumber()->setValue(value);
     if (!c.mix.cut->isChecked())
         setOpacity(channel, value);
@@ -311,6 +319,7 @@ void ChannelMixer::volumeSliderChanged(int channel)
         c.panel->showVolumeIcons(volume > 0);
     }
     c.panel->showVolume(volume);
+    m_engine.setVolume(channel, volume);
     if (m_controls.invert->isChecked()) {
         QSlider* other = at(channel == 1 ? 2 : 1).panel->volumeSlider();
         other->setValue(other->maximum() - c.panel->volumeSlider()->value());
@@ -332,6 +341,7 @@ void ChannelMixer::applySpeed(int channel, bool resync)
         c.player->setSyncType(stExternal);
     }
     c.panel->speedReadout()->setText(QString::number(position));
+    m_engine.setSpeed(channel, position);
 }
 
 void ChannelMixer::stageApplied(bool layerA, bool layerB, bool restart)

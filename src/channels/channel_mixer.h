@@ -10,6 +10,7 @@
 class ChannelPanel;
 class DissolveTimer;
 class OutputWindow;
+class PlayoutEngine;
 class QAbstractButton;
 class QProgressBar;
 class TFFPlayer;
@@ -39,7 +40,7 @@ public:
         std::function<bool(int channel)> nextClipTick;
     };
 
-    ChannelMixer(Channel a, Channel b, Controls controls, Hooks hooks,
+    ChannelMixer(PlayoutEngine& engine, Channel a, Channel b, Controls controls, Hooks hooks,
                  ChannelClipSettings& clipSettings, const bool& handlersArmed,
                  QObject* parent = nullptr);
 
@@ -88,6 +89,7 @@ private:
     void wire(int channel);
     void alphaChanged(int channel);
 
+    PlayoutEngine& m_engine;
     Channel m_channels[2];
     Controls m_controls;
     Hooks m_hooks;

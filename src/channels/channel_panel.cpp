@@ -197,13 +197,13 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     const Names& n = channelNames[channel - 1];
     setObjectName(channel == 1 ? "panelA" : "panelB");
 
-    m_title = namedLabel(n.title, {}, this);
+    m_title = namedLabel(n.title, "Add a clip", this);
     m_title->setFont(scaled(font(), 1.4, true));
     m_codec = namedLabel(n.codec, {}, this);
     m_resolution = namedLabel(n.resolution, {}, this);
     m_aspect = namedLabel(n.aspect, {}, this);
     m_duration = namedLabel(n.duration, "00:00:00.000", this);
-    m_endStatus = namedButton(n.endStatus, "LOOP", this);
+    m_endStatus = namedButton(n.endStatus, {}, this);
 
     auto* black = named<QWidget>(n.black, this);
     black->setMinimumSize(256, 144);
@@ -230,12 +230,7 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     m_startPoint = namedLabel(n.startPoint, "-", this);
 
     m_position = named<PositionBar>(n.position, this);
-    connect(m_endStatus, &QPushButton::clicked, this, [this] {
-        const QStringList cycle = {"LOOP", "LAST FRAME", "BLACK", "NEXT CLIP"};
-        const auto at = cycle.indexOf(m_endStatus->text());
-        if (at >= 0)
-            m_endStatus->setText(cycle.at((at + 1) % cycle.size()));
-    });
+    connect(m_endStatus, &QPushButton::clicked, this, [this] { emit endStatusClicked(m_channel); });
     m_stateLamp = namedLabel(n.onAir, QStringLiteral("●"), this);
 
     m_meterLeft = meter(n.meterLeft, this);
@@ -305,7 +300,7 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     layout->addLayout(aspectRow);
     layout->addWidget(buildSwitches());
     layout->addLayout(transition);
-    showState(psStop); // an empty channel looks stopped
+    showState(ChannelPlay::Stopped); // an empty channel looks stopped
 }
 
 QWidget* ChannelPanel::buildColourControls()
@@ -405,8 +400,6 @@ void ChannelPanel::resetInfo()
     m_resolution->clear();
     m_aspect->clear();
     m_duration->clear();
-    m_endStatus->setText({});
-    m_title->setText("Add a clip");
     m_preview->clear();
     m_meterLeft->setValue(0);
     m_meterRight->setValue(0);
@@ -416,16 +409,6 @@ void ChannelPanel::resetInfo()
 void ChannelPanel::setSelected(bool selected)
 {
     m_lamp->setVisible(selected);
-}
-
-QString ChannelPanel::title() const
-{
-    return m_title->text();
-}
-
-QString ChannelPanel::stateText() const
-{
-    return m_stateLabel->text();
 }
 
 void ChannelPanel::showTitle(const QString& title)
@@ -456,11 +439,6 @@ void ChannelPanel::showDuration(qint64 microseconds)
 void ChannelPanel::showStartPoint(qint64 microseconds)
 {
     m_startPoint->setText(formatMediaTime(microseconds));
-}
-
-QString ChannelPanel::endStatus() const
-{
-    return m_endStatus->text();
 }
 
 void ChannelPanel::setEndStatus(const QString& status)
@@ -518,31 +496,26 @@ void ChannelPanel::preparePositionBar(qint64 startPoint, qint64 duration, bool t
     FTrackChanging = false;
 }
 
-void ChannelPanel::showState(TPlayState state)
+void ChannelPanel::showState(ChannelPlay play)
 {
     struct Look {
-        const char* text;
         unsigned label;
         unsigned lamp;
     };
     Look look{};
-    switch (state) {
-    case psPlay:
-    case psResume:
-        look = {"PLAYING", 0x00FFFF, 0x008000};
+    switch (play) {
+    case ChannelPlay::Playing:
+        look = {0x00FFFF, 0x008000};
         break;
-    case psPause:
-    case psStep:
-        look = {"PAUSED", 0xFFFF00, 0xFF0000};
+    case ChannelPlay::Paused:
+    case ChannelPlay::Ended: // the last picture held
+        look = {0xFFFF00, 0xFF0000};
         break;
-    case psStop:
-        look = {"STOPPED", 0x4080FF, 0x0000FF};
-        break;
-    case psEnd: // the last picture held
-        look = {"ENDED", 0xFFFF00, 0xFF0000};
+    case ChannelPlay::Stopped:
+        look = {0x4080FF, 0x0000FF};
         break;
     }
-    m_stateLabel->setText(look.text);
+    m_stateLabel->setText(channelPlayWord(play));
     m_stateLabel->setStyleSheet(
         QStringLiteral("font-weight: bold; color: %1;").arg(bgrColour(look.label).name()));
     const QString lamp = QStringLiteral("color: %1;").arg(bgrColour(look.lamp).name());

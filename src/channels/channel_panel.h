@@ -2,7 +2,7 @@
 
 #include "channels/colour_bars.h"
 
-#include "media/player_types.h"
+#include "engine/show_snapshot.h"
 
 #include <QGroupBox>
 
@@ -34,14 +34,12 @@ public:
 
     // What is loaded: title, container format, picture size, aspect, length, start point.
     void showTitle(const QString& title);
-    QString title() const;
     void showFormat(const QString& format);
     void showResolution(int width, int height);
     void showAspect(const QString& aspect);
     void showDuration(qint64 microseconds);
     void showStartPoint(qint64 microseconds);
     // The end status caption: "LOOP", "LAST FRAME", "BLACK", "NEXT CLIP", or empty.
-    QString endStatus() const;
     void setEndStatus(const QString& status);
 
     // A position report: countdown (remaining or elapsed time, coloured as the end nears)
@@ -51,10 +49,8 @@ public:
     void showCountdown(qint64 pts, qint64 duration);
     // Countdown mode: 1 = remaining time, 2 = elapsed time.
     int countdownMode() const { return m_countdownMode; }
-    // The player's state: label and lamps.
-    void showState(TPlayState state);
-    // The state shown: "PLAYING", "PAUSED", "STOPPED" or "ENDED".
-    QString stateText() const;
+    // The channel's state: label and lamps.
+    void showState(ChannelPlay play);
     // The position bar after a file opened: one step per pixel, the thumb at the start point
     // and shown only when the stream has a length.
     void preparePositionBar(qint64 startPoint, qint64 duration, bool thumb);
@@ -118,6 +114,8 @@ public:
     QPushButton* stepFrameButton() const { return m_stepFrame; }
 
 signals:
+    // The end status button was clicked: the next end status, in turn.
+    void endStatusClicked(int channel);
     // A click on the preview picture selects this channel.
     void previewClicked(int channel);
 

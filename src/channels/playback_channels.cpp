@@ -8,6 +8,7 @@
 #include "channels/video_filter_text.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
+#include "engine/playout_engine.h"
 #include "media/ff_player.h"
 #include "shared/bmp_file.h"
 #include "shared/media_time.h"
@@ -44,17 +45,18 @@ QSize snapshotIconSize(const QSize& picture)
     return {std::max(1, w * 77 / h), 77};
 }
 
-PlaybackChannels::PlaybackChannels(ShowDatabase& database, WriteOperation& write,
-                                   ChannelsHost& host, ChannelPanel* panelA, ChannelPanel* panelB,
-                                   Controls controls, RenderMenu menu, QObject* parent)
+PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database,
+                                   WriteOperation& write, ChannelsHost& host, ChannelPanel* panelA,
+                                   ChannelPanel* panelB, Controls controls, RenderMenu menu,
+                                   QObject* parent)
     : QObject(parent)
+    , m_engine(engine)
     , m_database(database)
     , m_write(write)
     , m_host(host)
     , m_panels{panelA, panelB}
     , m_controls(controls)
     , m_menu(menu)
-    , m_players{new TFFPlayer(this), new TFFPlayer(this)}
 {
     for (const int channel : {1, 2}) {
         ChannelMixer::Channel& mix = m_controls.mix[channel - 1];
@@ -62,7 +64,7 @@ PlaybackChannels::PlaybackChannels(ShowDatabase& database, WriteOperation& write
         mix.panel = panel(channel);
     }
     m_mixer = new ChannelMixer(
-        m_controls.mix[0], m_controls.mix[1],
+        m_engine, m_controls.mix[0], m_controls.mix[1],
         {m_controls.stageActive, m_controls.invert, m_controls.automaticPlay},
         {[this] { btnResumeClick(); }, [this](int channel) { return nextClipTick(channel); }},
         m_state.clipSettings, m_state.handlersArmed, this);
@@ -76,19 +78,31 @@ PlaybackChannels::PlaybackChannels(ShowDatabase& database, WriteOperation& write
         m_colourBars[channel - 1] = new ColourBars(
             panel(channel)->colourControls(), m_state.clipSettings[channel], m_state.handlersArmed,
             [this, channel] { return ThePlayer(channel); }, this);
-    wirePlayer(m_players[0], 1);
-    wirePlayer(m_players[1], 2);
+    wirePlayer(ThePlayer(1), 1);
+    wirePlayer(ThePlayer(2), 2);
     wireControls();
+    bindPanels();
 }
 
-PlaybackChannels::~PlaybackChannels()
+void PlaybackChannels::bindPanels()
 {
-    detachPlayers();
+    connect(&m_engine, &PlayoutEngine::clipChanged, this, [this](int c) {
+        const ChannelSnapshot& now = m_engine.channel(c);
+        panel(c)->showTitle(now.title.isEmpty() ? QStringLiteral("Add a clip") : now.title);
+        panel(c)->setEndStatus(now.endStatus ? endStatusWord(*now.endStatus) : QString());
+    });
+    connect(&m_engine, &PlayoutEngine::playChanged, this,
+            [this](int c) { panel(c)->showState(m_engine.channel(c).play); });
+    for (const int c : {1, 2})
+        connect(panel(c), &ChannelPanel::endStatusClicked, &m_engine,
+                [this, c] { m_engine.cycleEndStatus(c); });
 }
+
+PlaybackChannels::~PlaybackChannels() = default;
 
 void PlaybackChannels::detachPlayers()
 {
-    for (TFFPlayer* player : m_players) {
+    for (TFFPlayer* player : {ThePlayer(1), ThePlayer(2)}) {
         player->OnFileOpen = nullptr;
         player->OnPosition = nullptr;
         player->OnState = nullptr;
@@ -99,8 +113,7 @@ void PlaybackChannels::detachPlayers()
 
 void PlaybackChannels::wirePlayer(TFFPlayer* player, int channel)
 {
-    player->Tag = channel;
-    player->setObjectName(channel == 1 ? "vA" : "vB");
+    Q_UNUSED(channel);
     player->OnFileOpen = [this](TFFPlayer* sender, int64_t duration, int width, int height, int&,
                                 int&) { vAFileOpen(sender, duration, width, height); };
     player->OnPosition = [this](TFFPlayer* sender, int64_t pts) { vAPosition(sender, pts); };
@@ -201,7 +214,7 @@ void PlaybackChannels::holdPicture(int channel, bool holds)
 
 TFFPlayer* PlaybackChannels::ThePlayer(int channel) const
 {
-    return m_players[channel == 2 ? 1 : 0];
+    return m_engine.player(channel);
 }
 
 VideoSink* PlaybackChannels::TheHandle(int channel) const
@@ -227,8 +240,8 @@ QSlider* PlaybackChannels::TheVolume(int channel) const
 
 void PlaybackChannels::livello(bool on)
 {
-    for (TFFPlayer* player : m_players)
-        player->setAudioHook(on);
+    for (const int channel : {1, 2})
+        ThePlayer(channel)->setAudioHook(on);
 }
 
 bool PlaybackChannels::directDraw() const
@@ -262,7 +275,7 @@ void PlaybackChannels::loadClip(int c)
         m_host.showError("Media not linked.\n" + file);
         return;
     }
-    reset_info(c);
+    clearChannel(c, false);
     m_controls.patternOff->click();
     m_controls.patternOff->setChecked(true);
     if (m_controls.loadSpeedValue->isChecked()) {
@@ -272,13 +285,14 @@ void PlaybackChannels::loadClip(int c)
     }
     m_mixer->applySpeed(c, false);
     p->clearPreview();
-    p->setEndStatus(clip.text("status"));
     m_state.codice(c) = int(clip.integer("codice"));
     ClipSettings& s = m_state.clipSettings[c];
     if (m_controls.loadVolumeValue->isChecked())
         TheVolume(c)->setValue(TheVolume(c)->maximum() - int(clip.integer("volume")));
     const bool loadFilters = m_controls.loadFilters->isChecked();
     readClipSettings(clip, s, loadFilters);
+    m_engine.takeClip(c, m_state.codice(c), clip.text("titolo"),
+                      endStatusFromWord(clip.text("status")), s.FIn, s.FDuration);
     if (directDraw()) {
         panel(1)->setPreview(false);
         panel(2)->setPreview(false);
@@ -324,6 +338,15 @@ void PlaybackChannels::startEmpty()
 
 void PlaybackChannels::reset_info(int channel)
 {
+    clearChannel(channel, true);
+}
+
+void PlaybackChannels::clearChannel(int channel, bool empty)
+{
+    if (empty) {
+        m_opening[channel - 1] = Opening::None;
+        m_engine.emptyChannel(channel);
+    }
     panel(channel)->resetInfo();
     m_state.codice(channel) = -1;
     ClipSettings& clip = m_state.clipSettings[channel];
@@ -429,7 +452,13 @@ void PlaybackChannels::videoclip(const QString& file, int channel, bool keepPlay
         if (m_menu.audio[i]->isChecked())
             player->AudioDriver = audioDrivers[i];
     }
-    player->Open(file, TheHandle(channel), !keepPlaying && !m_controls.playAfterLoad->isChecked());
+    const bool paused = !keepPlaying && !m_controls.playAfterLoad->isChecked();
+    m_opening[channel - 1] = paused ? Opening::Paused : Opening::Playing;
+    player->Open(file, TheHandle(channel), paused);
+    if (player->FileName().isEmpty()) { // it did not open: nothing plays
+        m_opening[channel - 1] = Opening::None;
+        m_engine.setPlay(channel, ChannelPlay::Stopped);
+    }
 }
 
 void PlaybackChannels::vAFileOpen(TFFPlayer* sender, int64_t duration, int frameWidth,
@@ -442,7 +471,6 @@ void PlaybackChannels::vAFileOpen(TFFPlayer* sender, int64_t duration, int frame
     const ClipSettings& s = m_state.clipSettings[c];
     livello(false);
     const ReadDataset& clip = m_database.playlist;
-    p->showTitle(clip.text("titolo"));
     p->showFormat(sender->FormatName());
     if (frameWidth > 0) {
         if (!m_controls.loadAspectRatio->isChecked()) {
@@ -524,7 +552,7 @@ void PlaybackChannels::writeClip(int c, const std::function<void(WriteDataset&)>
         return;
     livello(false);
     const auto hooksOn = qScopeGuard([this] { livello(true); });
-    const QString title = panel(c)->title();
+    const QString title = m_engine.channel(c).title;
     const bool written = m_write.changeRow(
         QStringLiteral("The clip \"%1\" was not saved").arg(title),
         QStringLiteral("the clip \"%1\"").arg(title), m_database.p, k, [&] { edit(m_database.p); },
@@ -586,13 +614,14 @@ void PlaybackChannels::vAPosition(TFFPlayer* sender, int64_t pts)
     const ClipSettings& s = m_state.clipSettings[c];
     ChannelPanel* p = panel(c);
     // The exact length comes once, at the end of the stream, before the end itself.
-    m_loopingBack[c - 1] = pts == s.FDuration && p->endStatus() == endStatusWord(EndStatus::Loop);
+    m_loopingBack[c - 1] = pts == s.FDuration && m_engine.channel(c).endStatus == EndStatus::Loop;
     if (m_loopingBack[c - 1]) {
         if (sender->PreparedFollowsOn()) // it goes round by itself
             QTimer::singleShot(0, this, [this, c] { takeLoopOver(c); });
         else
             sender->Seek(s.FIn, sfBackward);
     }
+    m_engine.setPosition(c, pts);
     p->showPosition(pts, s.FDuration);
     if (p->previewOn())
         p->showPreview(sender->CurrentFrame(p->previewSize()));
@@ -603,11 +632,12 @@ void PlaybackChannels::keepNextClipPrepared(int c, int64_t pts)
 {
     TFFPlayer* player = ThePlayer(c);
     ReadDataset& clips = m_database.playlist;
-    if (panel(c)->endStatus() == endStatusWord(EndStatus::Loop)) {
+    const std::optional<EndStatus> endStatus = m_engine.channel(c).endStatus;
+    if (endStatus == EndStatus::Loop) {
         keepLoopPrepared(c, pts);
         return;
     }
-    if (panel(c)->endStatus() != endStatusWord(EndStatus::NextClip) || clips.isEmpty()) {
+    if (endStatus != EndStatus::NextClip || clips.isEmpty()) {
         player->DropPrepared();
         return;
     }
@@ -713,7 +743,7 @@ void PlaybackChannels::vAState(TFFPlayer* sender, TPlayState state)
     // An end shows only when the clip holds its last picture; a loop, a next clip or a
     // black end goes on to a state of its own.
     if (state != psEnd || endReached(c))
-        panel(c)->showState(state);
+        showPlay(c, state);
     if (state == psStop) {
         panel(c)->clearPreview();
         OutputWindow* window = m_windows[c == 2 ? 1 : 0];
@@ -726,13 +756,40 @@ void PlaybackChannels::vAState(TFFPlayer* sender, TPlayState state)
     }
 }
 
+void PlaybackChannels::showPlay(int c, TPlayState state)
+{
+    Opening& opening = m_opening[c - 1];
+    if (state == psStop && opening != Opening::None)
+        return; // what played before stops
+    if (state == psPlay && opening == Opening::Paused)
+        return; // opened paused: its first picture is not up yet
+    if (state != psStop)
+        opening = Opening::None;
+    switch (state) {
+    case psPlay:
+    case psResume:
+        m_engine.setPlay(c, ChannelPlay::Playing);
+        break;
+    case psPause:
+    case psStep:
+        m_engine.setPlay(c, ChannelPlay::Paused);
+        break;
+    case psEnd:
+        m_engine.setPlay(c, ChannelPlay::Ended);
+        break;
+    case psStop:
+        m_engine.setPlay(c, ChannelPlay::Stopped);
+        break;
+    }
+}
+
 void PlaybackChannels::vAReadError(TFFPlayer* sender, int64_t reached)
 {
     const int c = sender->Tag;
     m_host.showFault(QStringLiteral("Player %1: the clip \"%2\" cannot be read past %3 of %4 "
                                     "and ends there.\n%5")
                          .arg(c == 2 ? 'B' : 'A')
-                         .arg(panel(c)->title(), formatMediaTime(reached),
+                         .arg(m_engine.channel(c).title, formatMediaTime(reached),
                               formatMediaTime(m_state.clipSettings[c].FDuration),
                               sender->FileName()));
 }
@@ -744,6 +801,7 @@ void PlaybackChannels::showCued(int c)
     ChannelPanel* p = panel(c);
     const ClipSettings& s = m_state.clipSettings[c];
     const int64_t at = player->CurrentPTS() >= 0 ? player->CurrentPTS() : s.FIn;
+    m_engine.setPosition(c, at);
     p->showCountdown(at, s.FDuration);
     if (p->previewOn())
         p->showPreview(player->CurrentFrame(p->previewSize()));
@@ -754,13 +812,13 @@ bool PlaybackChannels::endReached(int c)
     const ClipSettings& s = m_state.clipSettings[c];
     if (s.FAzione2 != -1)
         m_host.runClipAction(s.FAzione2, false);
-    const QString status = panel(c)->endStatus();
-    if (status == endStatusWord(EndStatus::Black)) {
+    const std::optional<EndStatus> status = m_engine.channel(c).endStatus;
+    if (status == EndStatus::Black) {
         ThePlayer(c)->Stop(false);
         return false;
     }
     ReadDataset& clips = m_database.playlist;
-    if (status != endStatusWord(EndStatus::NextClip) || clips.isEmpty())
+    if (status != EndStatus::NextClip || clips.isEmpty())
         return !std::exchange(m_loopingBack[c - 1], false);
     clips.moveTo(nextClipRow(c));
     m_controls.clipGrid->showCursor();

@@ -14,6 +14,7 @@ class ChannelPanel;
 class ColourBars;
 class DatasetGrid;
 class OutputWindow;
+class PlayoutEngine;
 class QAbstractButton;
 class QAction;
 class QPushButton;
@@ -57,8 +58,8 @@ QSize snapshotIconSize(const QSize& picture);
 // settings, starting, stopping and pausing, the start point and aspect buttons, the
 // position and state reports with the end of each clip, and the mix (ChannelMixer).
 //
-// Owns both players; everything runs on the user-interface thread, where the players
-// deliver their reports.
+// Drives the engine's two players and tells the engine what each channel holds and does;
+// everything runs on the user-interface thread, where the players deliver their reports.
 class PlaybackChannels : public QObject {
     Q_OBJECT
 public:
@@ -95,9 +96,9 @@ public:
         QAbstractButton* loadVolumeValue;
     };
 
-    PlaybackChannels(ShowDatabase& database, WriteOperation& write, ChannelsHost& host,
-                     ChannelPanel* panelA, ChannelPanel* panelB, Controls controls, RenderMenu menu,
-                     QObject* parent = nullptr);
+    PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database, WriteOperation& write,
+                     ChannelsHost& host, ChannelPanel* panelA, ChannelPanel* panelB,
+                     Controls controls, RenderMenu menu, QObject* parent = nullptr);
     ~PlaybackChannels() override;
 
     // The layer windows the players draw on from now on.
@@ -130,6 +131,7 @@ public:
     // The channel reset: empty panel, no clip, start point 0, neutral filters when "Load
     // filters" is ticked.
     void reset_info(int channel);
+    PlayoutEngine& engine() const { return m_engine; }
     // "SET START POINT" (tag 1) and "RESET START POINT" (tag 0).
     void btnSetStartPointClick(int tag);
     // "SAVE TO CLIP": the channel's settings and switches into its clip's row.
@@ -173,10 +175,17 @@ signals:
 
 private:
     void wirePlayer(TFFPlayer* player, int channel);
+    // The panels show what the engine says of their channel.
+    void bindPanels();
+    // The reset of a channel; `empty` tells the engine it holds nothing (a load goes from
+    // the clip it held straight to the next).
+    void clearChannel(int channel, bool empty);
     void wireControls();
     // The clip's end: its end action and end status. True when the clip then holds its last
     // picture (no loop, next clip or black follows).
     bool endReached(int channel);
+    // The player's state as the channel's: the stop inside an opening is none.
+    void showPlay(int channel, TPlayState state);
     // The paused channel's picture in the preview and its place in the countdown.
     void showCued(int channel);
     void seekFromBar(int channel);
@@ -210,6 +219,7 @@ private:
     // channel shows "SAVED" when it was written. Nothing without a clip or its row.
     void writeClip(int channel, const std::function<void(WriteDataset&)>& edit);
 
+    PlayoutEngine& m_engine;
     ShowDatabase& m_database;
     WriteOperation& m_write;
     ChannelsHost& m_host;
@@ -217,12 +227,16 @@ private:
     ChannelPanel* m_panels[2];
     Controls m_controls;
     RenderMenu m_menu;
-    TFFPlayer* m_players[2];
     ColourBars* m_colourBars[2] = {};
     ChannelHooks* m_hooks;
     // While the filter panel re-opens a channel, or a next clip loads into it: its layer keeps
     // the last picture until the new first one (a stop in between shows no colour).
     bool m_reopening[2] = {};
+    // From an opening until the new file's first state of its own: the stop of what the player
+    // played before, and the start of a file opened paused before its first picture is up, are
+    // part of the opening, not states of the channel.
+    enum class Opening { None, Playing, Paused };
+    Opening m_opening[2] = {Opening::None, Opening::None};
     // The channel's clip reported its exact length with the end status "LOOP": it is being
     // sent back to its start, and the end that follows does not hold it.
     bool m_loopingBack[2] = {};

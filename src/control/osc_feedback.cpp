@@ -1,16 +1,23 @@
 #include "control/osc_feedback.h"
 
 #include "control/osc_packet.h"
+#include "engine/playout_engine.h"
 
 #include <QUdpSocket>
 
-OscFeedback::OscFeedback(ChannelView channel, std::function<QString()> stage, QObject* parent)
+OscFeedback::OscFeedback(const PlayoutEngine& engine, QObject* parent)
     : QObject(parent)
-    , m_channel(std::move(channel))
-    , m_stage(std::move(stage))
+    , m_engine(engine)
 {
-    m_timer.setInterval(IntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &OscFeedback::look);
+    m_flush.setSingleShot(true);
+    connect(&m_flush, &QTimer::timeout, this, &OscFeedback::flush);
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &OscFeedback::sendAll);
+    for (const auto signal : {&PlayoutEngine::clipChanged, &PlayoutEngine::playChanged,
+                              &PlayoutEngine::positionChanged, &PlayoutEngine::mixChanged})
+        connect(&engine, signal, this, &OscFeedback::changed);
+    connect(&engine, &PlayoutEngine::stageChanged, this, &OscFeedback::changed);
+    m_clock.start();
 }
 
 OscFeedback::~OscFeedback() = default;
@@ -28,19 +35,75 @@ void OscFeedback::start(const QStringList& destinations)
     if (m_destinations.isEmpty())
         return;
     m_socket = new QUdpSocket(this);
-    look();
-    m_timer.start();
+    m_refresh.start();
+    flush();
 }
 
 void OscFeedback::stop()
 {
-    m_timer.stop();
+    m_flush.stop();
+    m_refresh.stop();
     m_destinations.clear();
     delete m_socket;
     m_socket = nullptr;
-    m_sent[0].reset();
-    m_sent[1].reset();
-    m_sentStage.reset();
+    m_sent.clear();
+    m_sentAtMs.clear();
+}
+
+void OscFeedback::sendAll()
+{
+    m_sent.clear();
+    flush();
+}
+
+QList<OscFeedback::Message> OscFeedback::messages() const
+{
+    const ShowSnapshot& show = m_engine.snapshot();
+    QList<Message> all;
+    for (const int channel : {1, 2}) {
+        const ChannelSnapshot& c = show.channel(channel);
+        const QString root = channel == 1 ? QStringLiteral("/quillon/A/") : "/quillon/B/";
+        all.append({root + "state", channelPlayWord(c.play), false});
+        all.append({root + "title", c.title, false});
+        all.append({root + "onair", show.onAir(channel) ? 1 : 0, false});
+        all.append({root + "position", std::max<qint64>(c.position, 0) / 1e6, true});
+        all.append({root + "remaining", c.remaining() / 1e6, true});
+        all.append({root + "opacity", c.layerOpacity / 255.0, true});
+    }
+    all.append({QStringLiteral("/quillon/stage"), show.stage, false});
+    return all;
+}
+
+void OscFeedback::changed()
+{
+    if (m_socket)
+        m_flush.start(0);
+}
+
+void OscFeedback::flush()
+{
+    if (!m_socket)
+        return;
+    const qint64 now = m_clock.elapsed();
+    qint64 wait = -1; // until a held-back value may go
+    for (const Message& message : messages()) {
+        const auto sent = m_sent.constFind(message.address);
+        if (sent != m_sent.cend() && *sent == message.value)
+            continue;
+        if (message.continuous && sent != m_sent.cend()) {
+            const qint64 since = now - m_sentAtMs.value(message.address);
+            if (since < IntervalMs) {
+                wait = wait < 0 ? IntervalMs - since : std::min(wait, IntervalMs - since);
+                continue;
+            }
+        }
+        send(message.address, message.value);
+        m_sent.insert(message.address, message.value);
+        if (message.continuous)
+            m_sentAtMs.insert(message.address, now);
+    }
+    if (wait >= 0)
+        m_flush.start(int(wait));
 }
 
 void OscFeedback::send(const QString& address, const QVariant& value)
@@ -48,28 +111,4 @@ void OscFeedback::send(const QString& address, const QVariant& value)
     const QByteArray message = writeOscMessage(address, {value});
     for (const auto& [host, port] : std::as_const(m_destinations))
         m_socket->writeDatagram(message, host, port); // a destination that is down is skipped
-}
-
-void OscFeedback::look()
-{
-    for (const int channel : {1, 2}) {
-        const OscChannelView now = m_channel(channel);
-        std::optional<OscChannelView>& sent = m_sent[channel - 1];
-        const QString root = channel == 1 ? QStringLiteral("/quillon/A/") : "/quillon/B/";
-        if (!sent || sent->state != now.state)
-            send(root + "state", now.state);
-        if (!sent || sent->title != now.title)
-            send(root + "title", now.title);
-        if (!sent || sent->position != now.position)
-            send(root + "position", now.position);
-        if (!sent || sent->remaining != now.remaining)
-            send(root + "remaining", now.remaining);
-        if (!sent || sent->opacity != now.opacity)
-            send(root + "opacity", now.opacity);
-        sent = now;
-    }
-    const QString stage = m_stage();
-    if (m_sentStage != stage)
-        send(QStringLiteral("/quillon/stage"), stage);
-    m_sentStage = stage;
 }

@@ -1,51 +1,55 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <functional>
-#include <optional>
+#include <QVariant>
 
+class PlayoutEngine;
 class QUdpSocket;
 
-// What OSC feedback tells of a channel.
-struct OscChannelView {
-    QString state; // "PLAYING", "PAUSED", "STOPPED", "ENDED"
-    QString title;
-    double position = 0;  // seconds into the clip
-    double remaining = 0; // seconds to its end
-    double opacity = 0;   // 0..1
-    bool operator==(const OscChannelView&) const = default;
-};
-
-// The console's state sent back to the OSC destinations: per channel /quillon/A/state,
-// /title, /position, /remaining, /opacity, and /quillon/stage. Everything once when it starts,
-// then what changed, looked at 10 times a second: a state change goes out within 100 ms, a
-// playing clip's position 10 times a second. Datagrams are written without waiting, so a
-// destination that is down costs the others nothing.
+// The show on air told to the OSC destinations: per channel /quillon/A/state, /title,
+// /position, /remaining, /opacity (what the layer shows, 0..1) and /onair (1 when the
+// audience sees it), and /quillon/stage. What changed goes out as soon as the console is free
+// again, the changes of one moment together; a position, its remaining time and an opacity
+// at most every IntervalMs, the last value always. Everything goes again every RefreshMs and
+// when a receiver says hello, so a receiver started late soon knows the whole state.
+// Datagrams are written without waiting: a destination that is down costs the others nothing.
 class OscFeedback : public QObject {
 public:
-    using ChannelView = std::function<OscChannelView(int channel)>;
     static constexpr int IntervalMs = 100;
+    static constexpr int RefreshMs = 5000;
 
-    OscFeedback(ChannelView channel, std::function<QString()> stage, QObject* parent = nullptr);
+    explicit OscFeedback(const PlayoutEngine& engine, QObject* parent = nullptr);
     ~OscFeedback() override;
 
     // Sends to these destinations ("address:port") from now on; none stops it.
     void start(const QStringList& destinations);
     void stop();
+    // The whole state again, now.
+    void sendAll();
 
 private:
-    void look();
+    struct Message {
+        QString address;
+        QVariant value;
+        bool continuous; // sent at most every IntervalMs
+    };
+    QList<Message> messages() const;
+    void changed();
+    void flush();
     void send(const QString& address, const QVariant& value);
 
-    ChannelView m_channel;
-    std::function<QString()> m_stage;
+    const PlayoutEngine& m_engine;
     QUdpSocket* m_socket = nullptr;
     QList<std::pair<QHostAddress, quint16>> m_destinations;
-    QTimer m_timer;
-    std::optional<OscChannelView> m_sent[2];
-    std::optional<QString> m_sentStage;
+    QTimer m_flush;
+    QTimer m_refresh;
+    QElapsedTimer m_clock;
+    QHash<QString, QVariant> m_sent;
+    QHash<QString, qint64> m_sentAtMs; // continuous values: when each was last sent
 };

@@ -112,6 +112,13 @@ std::variant<OscCommand, OscRefusal> oscCommand(const OscMessage& message)
             command.kind = OscCommand::Kind::Action;
             return command;
         }
+        if (word == "hello") {
+            if (!types.isEmpty())
+                return OscRefusal::WrongType;
+            OscCommand command;
+            command.kind = OscCommand::Kind::Hello;
+            return command;
+        }
         if (word == "stage") {
             const auto name = oneName();
             if (!name)

@@ -36,6 +36,7 @@ struct OscCommand {
         Lines,  // script lines, run through the runner
         Action, // a stored action, by name
         Level,  // a channel's continuous value, set as a fader sets it
+        Hello,  // a receiver of the feedback asks for the whole state
     };
     Kind kind = Kind::Lines;
     QString text;    // Lines: the lines, "|" between them; Action: the name; Level: the word

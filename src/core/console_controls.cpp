@@ -141,6 +141,11 @@ void ConsoleControls::setSwitch(Switch which, std::optional<bool> on)
     button->click();
 }
 
+bool ConsoleControls::switchOn(Switch which) const
+{
+    return m_controls.switches[int(which)]->isChecked();
+}
+
 void ConsoleControls::setGridCounts(int horizontal, int vertical)
 {
     m_controls.gridCounts[0]->setNum(horizontal);

@@ -51,6 +51,7 @@ public:
     void click(int channel, ChannelButton button) override;
     void click(Button button) override;
     void setSwitch(Switch which, std::optional<bool> on) override;
+    bool switchOn(Switch which) const override;
     void setGridCounts(int horizontal, int vertical) override;
     QVariant cursor(List list) const override;
     void restoreCursor(List list, const QVariant& cursor) override;

@@ -21,16 +21,18 @@
 #include "core/preferences_page.h"
 #include "core/remote_switches.h"
 #include "core/show_log.h"
+#include "core/show_put_back.h"
 #include "data/database_error.h"
 #include "data/database_file.h"
 #include "data/show_follower.h"
+#include "engine/playout_engine.h"
 #include "library/clip_adding.h"
 #include "library/clip_commands.h"
 #include "library/clip_files.h"
 #include "library/clip_information_page.h"
 #include "library/library_pages.h"
 #include "library/playlist_buttons.h"
-#include "library/show_check_dialog.h"
+#include "library/show_check_command.h"
 #include "media/ff_player.h"
 #include "stage/display_screens.h"
 #include "stage/live_video_page.h"
@@ -140,6 +142,8 @@ void MainWindow::refreshLists(int clip, int action, int connection)
 
 MainWindow::~MainWindow()
 {
+    // The players stop, and report to no one, before the channels and the engine go.
+    m_channels->detachPlayers();
     FormDestroy();
 }
 
@@ -195,7 +199,11 @@ void MainWindow::buildConsole()
                              stage.stageActive, m_testPatterns->patternButtons()},
                             this);
     connect(stage.take, &QAbstractButton::clicked, m_stageController, &StageController::take);
-    connect(m_stageController, &StageController::stageOnAir, m_mixer, &MixerPanel::showStageOnAir);
+    m_engine = new PlayoutEngine(this);
+    connect(m_stageController, &StageController::stageOnAir, m_engine,
+            &PlayoutEngine::setStageOnAir);
+    connect(m_engine, &PlayoutEngine::stageChanged, m_mixer,
+            [this] { m_mixer->showStageOnAir(m_engine->snapshot().stage); });
     m_stageCommands = new StageCommands(m_database, m_write, *this, currentStage,
                                         {stage.changeBackground, stage.changeLayerA,
                                          stage.changeLayerB, stage.moveUp, stage.moveDown},
@@ -209,7 +217,7 @@ void MainWindow::buildConsole()
     });
     connect(stage.saveToClip, &QAbstractButton::clicked, this, [this] {
         const int channel = state().selectedChannel;
-        if (m_stageCommands->saveToClip(state().codice(channel), panel(channel)->title()))
+        if (m_stageCommands->saveToClip(state().codice(channel), m_engine->channel(channel).title))
             showSaved(channel);
     });
 
@@ -262,22 +270,17 @@ void MainWindow::buildConsole()
         loads.loadSpeedValue,
         loads.loadFilters,
         loads.loadVolumeValue};
-    m_channels =
-        new PlaybackChannels(m_database, m_write, *this, m_panels[0], m_panels[1], controls,
-                             {{m_menu->action("Options/Render video/Default"),
-                               m_menu->action("Options/Render video/Direct Draw"),
-                               m_menu->action("Options/Render video/GDI")},
-                              {m_menu->action("Options/Render audio/Default"),
-                               m_menu->action("Options/Render audio/Direct SOUND"),
-                               m_menu->action("Options/Render audio/wave Out")},
-                              m_menu->action("Options/Support Audio 5.1")},
-                             this);
-    connect(m_clipCommands, &ClipCommands::clipRenamed, this,
-            [this](int clip, const QString& title) {
-                for (ChannelPanel* panel : m_panels)
-                    if (state().codice(panel->channel()) == clip)
-                        panel->showTitle(title);
-            });
+    m_channels = new PlaybackChannels(*m_engine, m_database, m_write, *this, m_panels[0],
+                                      m_panels[1], controls,
+                                      {{m_menu->action("Options/Render video/Default"),
+                                        m_menu->action("Options/Render video/Direct Draw"),
+                                        m_menu->action("Options/Render video/GDI")},
+                                       {m_menu->action("Options/Render audio/Default"),
+                                        m_menu->action("Options/Render audio/Direct SOUND"),
+                                        m_menu->action("Options/Render audio/wave Out")},
+                                       m_menu->action("Options/Support Audio 5.1")},
+                                      this);
+    connect(m_clipCommands, &ClipCommands::clipRenamed, m_engine, &PlayoutEngine::renameClip);
     connect(m_stageController, &StageController::layerMoved, this,
             [this](int channel) { m_channels->ThePlayer(channel)->UpdateScreenPosition(); });
     connect(m_stageController, &StageController::layersApplied, &m_channels->mixer(),
@@ -359,8 +362,16 @@ void MainWindow::buildAutomation()
         sources.append(ActionRunner::sourceName(source));
     m_showLogWindow = new ShowLogWindow(sources, this);
     connect(m_showLog, &ShowLog::added, m_showLogWindow, &ShowLogWindow::append);
-    connect(m_menu->action("Library/Check show"), &QAction::triggered, this,
-            &MainWindow::checkShow);
+    new ShowCheckCommand(m_menu->action("Library/Check show"), m_database, *m_engine,
+                         {[this](const QString& question) { return askYesNo(question); },
+                          [this](const QString& text) { showError(text); },
+                          [this] {
+                              QList<QRect> screens;
+                              for (const DisplayScreens::Monitor& m : displayScreens().monitors())
+                                  screens.append(QRect(m.position, QSize(m.width, m.height)));
+                              return screens;
+                          }},
+                         this);
     connect(m_menu->action("File/Show log"), &QAction::triggered, m_showLogWindow, [this] {
         m_showLogWindow->show();
         m_showLogWindow->raise();
@@ -403,23 +414,18 @@ void MainWindow::buildAutomation()
                 return actions.valueAt(row, "id").toInt();
         return std::nullopt;
     };
-    oscHooks.channelView = [this](int c) {
-        OscChannelView view;
-        view.state = panel(c)->stateText();
-        view.title = panel(c)->title();
-        const qint64 pts = m_channels->ThePlayer(c)->CurrentPTS();
-        if (pts >= 0) {
-            view.position = pts / 1e6;
-            view.remaining = std::max<qint64>(0, state().clipSettings[c].FDuration - pts) / 1e6;
-        }
-        view.opacity = (255 - m_controls->barValue(c, ConsoleControl::Bar::Opacity)) / 255.0;
-        return view;
-    };
-    oscHooks.stageOnAir = [this] { return m_mixer->stageOnAir()->text(); };
-    m_osc = new OscControl(*m_menu, *m_runner, *m_controls, m_settings.path(OscSettings::FileName),
-                           std::move(oscHooks), this);
+    m_osc = new OscControl(*m_menu, *m_runner, *m_controls, *m_engine,
+                           m_settings.path(OscSettings::FileName), std::move(oscHooks), this);
     m_onAir = new OnAirStateFile(
-        m_settings.path(OnAirStateFile::FileName), [this] { return onAirState(); }, this);
+        m_settings.path(OnAirStateFile::FileName), *m_engine,
+        [this] { return m_playlists->destination(); }, this);
+    m_putBack = std::make_unique<ShowPutBack>(
+        *m_controls, *m_engine,
+        ShowPutBack::Hooks{
+            [this](const QString& question) { return askYesNo(question); },
+            [this](const QString& text) { showStatus(text); },
+            [this](const QString& line) { eseguiScript(line); },
+            [this](const QString& destination) { m_playlists->restoreDestination(destination); }});
     m_remoteSwitches =
         new RemoteSwitches(*m_server, *m_preferences, *m_menu, *m_midi, *m_dmx, m_settings,
                            {showErrorHook, [this](const QString& text) { showStatus(text); },
@@ -851,134 +857,8 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     move(screen.center() - rect().center() - QPoint(0, TitleBarRoom / 2));
     show();
     lower();
-    offerToPutBackTheShow();
+    m_putBack->offer(*m_onAir);
     m_onAir->start();
-}
-
-std::optional<OnAirState> MainWindow::onAirState() const
-{
-    if (!m_stagePage->controls().stageActive->isChecked())
-        return std::nullopt;
-    OnAirState now;
-    now.stage = onAirStageName();
-    now.destination = m_playlists->destination();
-    for (const int c : {1, 2}) {
-        OnAirState::Channel& channel = now.channels[c - 1];
-        const TFFPlayer* player = m_channels->ThePlayer(c);
-        if (player->FileName().isEmpty())
-            continue; // empty: nothing to put back
-        channel.clip = state().codice(c);
-        channel.position = std::max<qint64>(0, player->CurrentPTS());
-        channel.playing = player->PlayState() == psPlay || player->PlayState() == psResume;
-        channel.opacity = 255 - m_controls->barValue(c, ConsoleControl::Bar::Opacity);
-        channel.volume = m_controls->barMaximum(c, ConsoleControl::Bar::Volume) -
-                         m_controls->barValue(c, ConsoleControl::Bar::Volume);
-        channel.endStatus = panel(c)->endStatus();
-        channel.mute = player->Mute();
-    }
-    return now;
-}
-
-void MainWindow::checkShow()
-{
-    for (const int c : {1, 2}) {
-        const TPlayState playing = m_channels->ThePlayer(c)->PlayState();
-        if ((playing == psPlay || playing == psResume) &&
-            !askYesNo("A clip is playing. Check the show now all the same? (Its files are read "
-                      "at the lowest priority.)"))
-            return;
-        if (playing == psPlay || playing == psResume)
-            break; // asked once
-    }
-    ShowContents show;
-    try {
-        for (const QVariantList& row : m_database.selectAll(
-                 R"(select "codice", "lista", "titolo", "file", "start" from "playlist"
-                    order by "lista", "ordine")"))
-            show.clips.append({row.at(0).toInt(), row.at(1).toString(), row.at(2).toString(),
-                               row.at(3).toString().trimmed(), row.at(4).toLongLong()});
-        for (const QVariantList& row :
-             m_database.selectAll(R"(select "id", "nome", "script" from "azioni")"))
-            show.actions.append({row.at(0).toInt(), row.at(1).toString(), row.at(2).toString()});
-        for (const char* map : {"midi", "dmx"})
-            for (const QVariantList& row : m_database.selectAll(
-                     QStringLiteral(
-                         R"(select "tipo", "esegui" from "%1" where "codice" = 'Action')")
-                         .arg(map)))
-                show.mapRows.append({map == QLatin1String("midi") ? "MIDI map" : "DMX map",
-                                     row.at(0).toString(), row.at(1).toInt()});
-        QStringList columns{"\"nome\""};
-        for (const StageColumn& column : stageColumns())
-            columns.append(QStringLiteral("\"%1\"").arg(column.column));
-        for (const QVariantList& row : m_database.selectAll(
-                 QStringLiteral(R"(select %1 from "layout")").arg(columns.join(", ")))) {
-            const QString name = row.at(0).toString().trimmed();
-            show.stages.append(name);
-            CurrentStage stage;
-            for (int i = 0; i < int(stageColumns().size()); ++i)
-                stageColumns()[size_t(i)].set(stage, row.at(i + 1).toLongLong());
-            const CurrentStage::Windows windows = stage.windows();
-            if (windows.background)
-                show.stageWindows.append({name, "background", *windows.background});
-            show.stageWindows.append({name, "layer A", windows.layerA});
-            if (stage.schermi.fullscreen == 0) // else layer B stands where layer A does
-                show.stageWindows.append({name, "layer B", windows.layerB});
-        }
-        for (const DisplayScreens::Monitor& monitor : displayScreens().monitors())
-            show.screens.append(QRect(monitor.position, QSize(monitor.width, monitor.height)));
-        for (int row = 0; row < m_database.dbConn.count(); ++row)
-            show.connections.append({m_database.dbConn.textAt(row, "nome").trimmed(),
-                                     connectionAt(m_database.dbConn, row)});
-    } catch (const DatabaseError& error) {
-        showError("The show cannot be read to check it.\n\n" + error.message());
-        return;
-    }
-    ShowCheckDialog dialog(show, this);
-    dialog.exec();
-}
-
-void MainWindow::offerToPutBackTheShow()
-{
-    const std::optional<OnAirState> left = m_onAir->leftOver();
-    if (!left)
-        return;
-    if (askYesNo(QStringLiteral("The last show ended unexpectedly at %1. Put back what was on air?")
-                     .arg(left->writtenAt.toString("HH:mm:ss"))))
-        putBack(*left);
-}
-
-void MainWindow::putBack(const OnAirState& left)
-{
-    using Switch = ConsoleControl::Switch;
-    {
-        const QVariant cursor = m_controls->cursor(ConsoleControl::List::Stages);
-        if (m_controls->findStage(left.stage))
-            m_controls->setSwitch(Switch::StageActive, true);
-        else
-            showStatus(QStringLiteral("The stage \"%1\" that was on air is gone.").arg(left.stage));
-        m_controls->restoreCursor(ConsoleControl::List::Stages, cursor);
-    }
-    m_playlists->restoreDestination(left.destination);
-    // Each clip loads paused at its place: the operator plays them.
-    const bool playAfterLoad = m_transport->playAfterLoad()->isChecked();
-    m_controls->setSwitch(Switch::PlayAfterLoad, false);
-    for (const int c : {1, 2}) {
-        const OnAirState::Channel& channel = left.channels[c - 1];
-        if (channel.clip < 0)
-            continue;
-        eseguiScript(QStringLiteral("LOAD,%1,%2").arg(c == 1 ? 'A' : 'B').arg(channel.clip));
-        TFFPlayer* player = m_channels->ThePlayer(c);
-        if (state().codice(c) != channel.clip || player->FileName().isEmpty())
-            continue; // gone from the show, or its file: LOAD has said why
-        player->Seek(channel.position, sfBackward | sfExact);
-        m_controls->setBar(c, ConsoleControl::Bar::Opacity, 255 - channel.opacity);
-        m_controls->setBar(c, ConsoleControl::Bar::Volume,
-                           m_controls->barMaximum(c, ConsoleControl::Bar::Volume) - channel.volume);
-        panel(c)->setEndStatus(channel.endStatus);
-        if (player->Mute() != channel.mute)
-            m_controls->click(c, ConsoleControl::ChannelButton::Mute);
-    }
-    m_controls->setSwitch(Switch::PlayAfterLoad, playAfterLoad);
 }
 
 void MainWindow::reset_info(int channel)

@@ -37,6 +37,8 @@ class RemoteCommandServer;
 class RemoteSwitches;
 class OscControl;
 class OnAirStateFile;
+class PlayoutEngine;
+class ShowPutBack;
 class ShowLog;
 class ShowLogWindow;
 struct OnAirState;
@@ -114,6 +116,7 @@ public:
     ClipCommands& clipCommands() { return *m_clipCommands; }
     StageController& stages() { return *m_stageController; }
     PlaybackChannels& channels() { return *m_channels; }
+    PlayoutEngine& engine() { return *m_engine; }
     LiveVideoPage& liveVideo() { return *m_liveVideo; }
     // What the console knows of its two channels.
     ChannelState& state() { return m_channels->state(); }
@@ -218,13 +221,6 @@ private:
     // shown (the playlist and the stage on air are always kept).
     void refreshLists(int clip = -1, int action = -1, int connection = -1);
     void FormCloseQuery();
-    // What is on air now, for the state file; none when no stage is.
-    std::optional<OnAirState> onAirState() const;
-    // After an unexpected end: asks whether to put back what was on air, and does.
-    void offerToPutBackTheShow();
-    void putBack(const OnAirState& state);
-    // "Check show": the show read whole, checked in a dialog (asked first while a clip plays).
-    void checkShow();
     void FormClose();
     void FormDestroy();
 
@@ -262,6 +258,7 @@ private:
     DmxControl* m_dmx = nullptr;
     OscControl* m_osc = nullptr;
     OnAirStateFile* m_onAir = nullptr;
+    std::unique_ptr<ShowPutBack> m_putBack;
     ShowLog* m_showLog = nullptr;
     ShowLogWindow* m_showLogWindow = nullptr;
 
@@ -270,6 +267,7 @@ private:
     ClipCommands* m_clipCommands = nullptr;
     StageController* m_stageController = nullptr;
     StageCommands* m_stageCommands = nullptr;
+    PlayoutEngine* m_engine = nullptr;
     PlaybackChannels* m_channels = nullptr;
     QTimer* nascondi = nullptr; // hides the SAVED labels
     ChannelPanel* m_panels[2] = {};

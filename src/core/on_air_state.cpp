@@ -1,5 +1,7 @@
 #include "core/on_air_state.h"
 
+#include "engine/playout_engine.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +11,29 @@
 
 namespace {
 Q_LOGGING_CATEGORY(onAirLog, "quillon.onair")
+}
+
+std::optional<OnAirState> OnAirState::of(const ShowSnapshot& show, const QString& destination)
+{
+    if (show.stage.isEmpty())
+        return std::nullopt;
+    OnAirState now;
+    now.stage = show.stage;
+    now.destination = destination;
+    for (const int c : {1, 2}) {
+        const ChannelSnapshot& on = show.channel(c);
+        if (on.play == ChannelPlay::Stopped || on.clip == -1)
+            continue; // empty: nothing to put back
+        Channel& channel = now.channels[c - 1];
+        channel.clip = on.clip;
+        channel.position = std::max<qint64>(0, on.position);
+        channel.playing = on.play == ChannelPlay::Playing;
+        channel.opacity = on.opacity;
+        channel.volume = on.volume;
+        channel.endStatus = on.endStatus ? endStatusWord(*on.endStatus) : QString();
+        channel.mute = on.mute;
+    }
+    return now;
 }
 
 QByteArray OnAirState::toJson() const
@@ -56,10 +81,12 @@ std::optional<OnAirState> OnAirState::fromJson(const QByteArray& json)
     return state;
 }
 
-OnAirStateFile::OnAirStateFile(QString path, Read read, QObject* parent)
+OnAirStateFile::OnAirStateFile(QString path, const PlayoutEngine& engine,
+                               std::function<QString()> destination, QObject* parent)
     : QObject(parent)
     , m_path(std::move(path))
-    , m_read(std::move(read))
+    , m_engine(engine)
+    , m_destination(std::move(destination))
 {
     m_timer.setInterval(IntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &OnAirStateFile::look);
@@ -93,7 +120,7 @@ void OnAirStateFile::remove()
 
 void OnAirStateFile::look()
 {
-    std::optional<OnAirState> now = m_read();
+    std::optional<OnAirState> now = OnAirState::of(m_engine.snapshot(), m_destination());
     if (!now) {
         if (m_written)
             remove();

@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+class PlayoutEngine;
+struct ShowSnapshot;
+
 // What was on air, as the console keeps it to put it back after an unexpected end.
 struct OnAirState {
     struct Channel {
@@ -29,6 +32,9 @@ struct OnAirState {
         return stage == other.stage && channels[0] == other.channels[0] &&
                channels[1] == other.channels[1] && destination == other.destination;
     }
+    // What of the show is on air to be put back: none while no stage is; a channel without a
+    // clip open stays empty.
+    static std::optional<OnAirState> of(const ShowSnapshot& show, const QString& destination);
     QByteArray toJson() const;
     static std::optional<OnAirState> fromJson(const QByteArray& json);
 };
@@ -42,10 +48,9 @@ class OnAirStateFile : public QObject {
 public:
     static inline const QString FileName = QStringLiteral("onair.json");
     static constexpr int IntervalMs = 500;
-    // What is on air now; none when no stage is.
-    using Read = std::function<std::optional<OnAirState>()>;
-
-    OnAirStateFile(QString path, Read read, QObject* parent = nullptr);
+    // The file at `path` keeps what the engine has on air, and the destination playlist.
+    OnAirStateFile(QString path, const PlayoutEngine& engine, std::function<QString()> destination,
+                   QObject* parent = nullptr);
 
     // What the last run left, if it ended unexpectedly.
     std::optional<OnAirState> leftOver() const;
@@ -59,7 +64,8 @@ private:
     void remove();
 
     QString m_path;
-    Read m_read;
+    const PlayoutEngine& m_engine;
+    std::function<QString()> m_destination;
     QTimer m_timer;
     std::optional<OnAirState> m_written;
     bool m_failureLogged = false;

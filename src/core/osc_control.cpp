@@ -38,14 +38,15 @@ const Level levels[] = {
 } // namespace
 
 OscControl::OscControl(MainMenu& menu, ActionRunner& runner, ConsoleControl& controls,
-                       QString settingsPath, Hooks hooks, QObject* parent)
+                       const PlayoutEngine& engine, QString settingsPath, Hooks hooks,
+                       QObject* parent)
     : QObject(parent)
     , m_menu(menu)
     , m_runner(runner)
     , m_controls(controls)
     , m_settingsPath(std::move(settingsPath))
     , m_hooks(std::move(hooks))
-    , m_feedback(m_hooks.channelView, m_hooks.stageOnAir)
+    , m_feedback(engine)
 {
     connect(m_menu.oscActive(), &QAction::triggered, this, &OscControl::setActive);
     connect(m_menu.oscConfiguration(), &QAction::triggered, this, &OscControl::showConfig);
@@ -164,6 +165,9 @@ void OscControl::run(const OscCommand& command)
         return;
     case OscCommand::Kind::Level:
         setLevel(command);
+        return;
+    case OscCommand::Kind::Hello:
+        m_feedback.sendAll();
         return;
     }
 }

@@ -11,12 +11,13 @@
 class ActionRunner;
 class ConsoleControl;
 class MainMenu;
+class PlayoutEngine;
 
 // OSC on the console: "OSC Active" and "OSC Configuration", the receiver with its settings in
 // a file of the cache folder, and what each command does: script lines and stored actions run
 // through the one runner, continuous values move their bar as a fader does. Refused messages
 // are counted by the receiver and logged at most once a second per kind, never shown. While
-// reception is on, the feedback goes to the configured destinations.
+// reception is on, the feedback of the show on air goes to the configured destinations.
 class OscControl : public QObject {
     Q_OBJECT
 public:
@@ -24,12 +25,10 @@ public:
         std::function<void(const QString&)> showError;
         // The id of the stored action of this name, if there is one.
         std::function<std::optional<int>(const QString&)> actionNamed;
-        // What the feedback tells.
-        OscFeedback::ChannelView channelView;
-        std::function<QString()> stageOnAir;
     };
-    OscControl(MainMenu& menu, ActionRunner& runner, ConsoleControl& controls, QString settingsPath,
-               Hooks hooks, QObject* parent = nullptr);
+    OscControl(MainMenu& menu, ActionRunner& runner, ConsoleControl& controls,
+               const PlayoutEngine& engine, QString settingsPath, Hooks hooks,
+               QObject* parent = nullptr);
 
     // Reception on again when it was on at the last close; the error when it cannot.
     std::optional<QString> restore();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 // What a channel does when its clip ends, stored in the clip's "status" column.
 enum class EndStatus { LastFrame, Loop, Black, NextClip };
@@ -23,6 +24,15 @@ inline QString endStatusWord(EndStatus status)
         break;
     }
     return QStringLiteral("NEXT CLIP");
+}
+
+// The end status a "status" column's word names; none for an empty or unknown word.
+inline std::optional<EndStatus> endStatusFromWord(const QString& word)
+{
+    for (const EndStatus status : EndStatuses)
+        if (endStatusWord(status) == word.trimmed())
+            return status;
+    return std::nullopt;
 }
 
 // The settings of the clip loaded in one channel, mirroring the clip columns of the same

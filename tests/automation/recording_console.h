@@ -68,6 +68,7 @@ public:
                      .arg(which == Switch::PlayAfterLoad ? "PlayAfterLoad" : "StageActive",
                           on ? (*on ? "on" : "off") : "kept", stageCursor);
     }
+    bool switchOn(Switch) const override { return false; }
     void setGridCounts(int h, int v) override
     {
         calls << QStringLiteral("grid %1x%2").arg(h).arg(v);

@@ -8,6 +8,7 @@
 #include "channels/position_bar.h"
 #include "channels/video_filter_text.h"
 #include "core/main_menu.h"
+#include "engine/playout_engine.h"
 #include "media/ff_player.h"
 #include "media/numbered_frames.h"
 #include "media/test_media.h"
@@ -190,20 +191,25 @@ private slots:
         QCOMPARE(bar->selectionEnd(), 50);
     }
 
+    // The end status button of a loaded clip goes round the four; an empty channel has none.
     void endStatusButtonCycles()
     {
-        ChannelPanel panel(1);
-        auto* status = panel.findChild<QPushButton*>("status");
-        panel.setEndStatus("LOOP");
+        Show show;
+        auto* status = show.child<QPushButton>("status");
+        status->click();
+        QCOMPARE(status->text(), QString());
+        QCOMPARE(show.main->engine().channel(1).endStatus, std::nullopt);
+        const int clip = show.add(media("clip_6s.mp4"));
+        show.set(clip, R"("status" = 'LOOP')");
+        show.load(1, clip);
+        QCOMPARE(status->text(), QString("LOOP")); // the clip's stored status
         QStringList seen;
         for (int i = 0; i < 4; ++i) {
             status->click();
-            seen.append(panel.endStatus());
+            seen.append(status->text());
         }
         QCOMPARE(seen, QStringList({"LAST FRAME", "BLACK", "NEXT CLIP", "LOOP"}));
-        panel.setEndStatus({});
-        status->click();
-        QCOMPARE(panel.endStatus(), QString());
+        QCOMPARE(show.main->engine().channel(1).endStatus, EndStatus::Loop);
     }
 
     void loadOpensTheClipPausedAtItsStartPoint()
@@ -421,7 +427,8 @@ private slots:
     void stopWithoutAClipResetsThePanel()
     {
         Show show;
-        show.child<QPushButton>("status")->setText("LOOP");
+        show.main->engine().setEndStatus(1, EndStatus::Loop);
+        QCOMPARE(show.child<QPushButton>("status")->text(), QString("LOOP"));
         show.click("btnLayerA");
         show.click("btnStopA");
         QCOMPARE(show.child<QPushButton>("status")->text(), QString());

@@ -358,7 +358,7 @@ private slots:
         show.click("btnSaveClipB");
         QCOMPARE(answers.seen.size(), 1);
         QVERIFY2(answers.seen.first().endsWith(
-                     "was not saved: the clip \"" + show.child<ChannelPanel>("panelB")->title() +
+                     "was not saved: the clip \"" + show.label("titoloB") +
                      "\" is no longer in the show (changed at another seat)."),
                  qPrintable(answers.seen.first()));
         QVERIFY(!show.child<QLabel>("savedB")->isVisible());

@@ -97,6 +97,8 @@ QString describe(const std::variant<OscCommand, OscRefusal>& result)
         return "lines " + c.text;
     case OscCommand::Kind::Action:
         return "action " + c.text;
+    case OscCommand::Kind::Hello:
+        return "hello";
     case OscCommand::Kind::Level:
         return QStringLiteral("level %1 %2 %3%4")
             .arg(c.channel == 1 ? 'A' : 'B')
@@ -146,6 +148,7 @@ private slots:
         row("brightness", message("/quillon/A/brightness", "i", {-40}), "level A brightness -40");
         row("saturation", message("/quillon/B/saturation", "f", {1}), "level B saturation 1 f");
         row("volume", message("/quillon/B/volume", "i", {70}), "level B volume 70");
+        row("a feedback receiver's hello", message("/quillon/hello"), "hello");
         // Refused.
         row("another program's address", message("/other/A/play"), "unknown address");
         row("no such word", message("/quillon/A/rewind"), "unknown address");
@@ -156,6 +159,7 @@ private slots:
         row("a script of blanks", message("/quillon/script", "s", {"  "}), "wrong type");
         row("a script as a number", message("/quillon/script", "i", {3}), "wrong type");
         row("play with an argument", message("/quillon/A/play", "i", {1}), "wrong type");
+        row("hello with an argument", message("/quillon/hello", "i", {1}), "wrong type");
         row("load by name", message("/quillon/A/load", "s", {"12"}), "wrong type");
         row("opacity as a string", message("/quillon/A/opacity", "s", {"0.5"}), "wrong type");
         row("opacity as a blob", message("/quillon/A/opacity", "b", {0}), "wrong type");

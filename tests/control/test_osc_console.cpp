@@ -64,6 +64,53 @@ struct OscShow : Show {
         return QString::number(child<QSlider>(what)->value()); // a bar
     }
 };
+// A tablet listening to the feedback on 127.0.0.1: every message it heard, in order.
+struct Tablet {
+    struct Heard {
+        QString address;
+        QVariant value;
+        qint64 atMs;
+    };
+    QUdpSocket socket;
+    QList<Heard> heard;
+    QElapsedTimer clock;
+
+    explicit Tablet(quint16 port = 0)
+    {
+        QVERIFY(socket.bind(QHostAddress::LocalHost, port));
+        clock.start();
+        QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] {
+            while (socket.hasPendingDatagrams()) {
+                const auto messages = readOscDatagram(socket.receiveDatagram().data());
+                QVERIFY(messages && messages->size() == 1);
+                heard.append({messages->first().address, messages->first().arguments.value(0),
+                              clock.elapsed()});
+            }
+        });
+    }
+    QString destination() const { return QStringLiteral("127.0.0.1:%1").arg(socket.localPort()); }
+    QVariant last(const QString& address) const
+    {
+        for (auto it = heard.crbegin(); it != heard.crend(); ++it)
+            if (it->address == address)
+                return it->value;
+        return {};
+    }
+    qsizetype count(const QString& address) const
+    {
+        return std::count_if(heard.cbegin(), heard.cend(),
+                             [&](const Heard& h) { return h.address == address; });
+    }
+    // The values heard at the address from message `from` on.
+    QStringList values(const QString& address, qsizetype from = 0) const
+    {
+        QStringList values;
+        for (const Heard& h : heard.mid(from))
+            if (h.address == address)
+                values.append(h.value.toString());
+        return values;
+    }
+};
 } // namespace
 
 class TestOscConsole : public QObject {
@@ -146,40 +193,16 @@ private slots:
     // that is down, listed first, keeps nothing from the other.
     void feedbackFollowsThePlay()
     {
-        QUdpSocket tablet, down;
-        QVERIFY(tablet.bind(QHostAddress::LocalHost));
+        Tablet tablet;
+        QUdpSocket down;
         QVERIFY(down.bind(QHostAddress::LocalHost));
         const QString closed = QStringLiteral("127.0.0.1:%1").arg(down.localPort());
         down.close(); // nothing listens there any more
-        struct Heard {
-            QString address;
-            QVariant value;
-            qint64 atMs;
-        };
-        QList<Heard> heard;
-        QElapsedTimer clock;
-        clock.start();
-        connect(&tablet, &QUdpSocket::readyRead, &tablet, [&] {
-            while (tablet.hasPendingDatagrams()) {
-                const auto messages = readOscDatagram(tablet.receiveDatagram().data());
-                QVERIFY(messages && messages->size() == 1);
-                heard.append({messages->first().address, messages->first().arguments.value(0),
-                              clock.elapsed()});
-            }
-        });
-        OscShow show({closed, QStringLiteral("127.0.0.1:%1").arg(tablet.localPort())});
-        const auto last = [&heard](const QString& address) {
-            for (auto it = heard.crbegin(); it != heard.crend(); ++it)
-                if (it->address == address)
-                    return it->value;
-            return QVariant();
-        };
-        const auto count = [&heard](const QString& address) {
-            return std::count_if(heard.cbegin(), heard.cend(),
-                                 [&](const Heard& h) { return h.address == address; });
-        };
+        OscShow show({closed, tablet.destination()});
+        const auto last = [&tablet](const QString& address) { return tablet.last(address); };
+        const auto count = [&tablet](const QString& address) { return tablet.count(address); };
         QTRY_COMPARE(last("/quillon/A/state").toString(), QString("PAUSED"));
-        QCOMPARE(last("/quillon/A/title").toString(), show.panel(1)->title());
+        QCOMPARE(last("/quillon/A/title").toString(), show.label("titolo"));
         QCOMPARE(last("/quillon/B/state").toString(), QString("STOPPED"));
         QCOMPARE(last("/quillon/stage").toString(), show.label("stageOnAir"));
         QCOMPARE(last("/quillon/A/opacity").toDouble(), 1.0);
@@ -192,18 +215,23 @@ private slots:
         QTRY_COMPARE(last("/quillon/A/state").toString(), QString("PLAYING"));
         lo_send(show.to, "/quillon/A/opacity", "f", 0.5f);
         QTRY_VERIFY(std::abs(last("/quillon/A/opacity").toDouble() - 128 / 255.0) < 1e-6);
+        const qsizetype seam = tablet.heard.size();
         show.player(1)->Seek(show.main->state().clipSettings[1].FDuration - 1500000);
         QTRY_VERIFY_WITH_TIMEOUT(show.main->state().codiceA == next, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(last("/quillon/A/title").toString(), show.panel(1)->title(),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(last("/quillon/A/title").toString(), show.label("titolo"), 5000);
         QTRY_COMPARE(last("/quillon/A/state").toString(), QString("PLAYING"));
+        // From the one clip straight to the next: no empty channel between them.
+        QStringList titles = tablet.values("/quillon/A/title", seam);
+        titles.removeDuplicates();
+        QCOMPARE(titles, QStringList{show.label("titolo")});
+        QVERIFY(!tablet.values("/quillon/A/state", seam).contains("STOPPED"));
         QTRY_VERIFY(last("/quillon/A/position").toDouble() > 0.3);
         const double remaining = last("/quillon/A/remaining").toDouble();
         QVERIFY2(remaining > 0 && remaining < 1.0, qPrintable(QString::number(remaining)));
 
         // Positions while playing: rising, and at most 10 a second.
-        QList<Heard> positions;
-        for (const Heard& h : heard)
+        QList<Tablet::Heard> positions;
+        for (const Tablet::Heard& h : tablet.heard)
             if (h.address == "/quillon/A/position")
                 positions.append(h);
         positions = positions.mid(pausedPositions);
@@ -211,6 +239,51 @@ private slots:
         const qint64 spanMs = positions.last().atMs - positions.first().atMs;
         QVERIFY2(positions.size() <= spanMs / OscFeedback::IntervalMs + 2,
                  qPrintable(QStringLiteral("%1 in %2 ms").arg(positions.size()).arg(spanMs)));
+    }
+
+    // The feedback says what the audience sees and nothing else: a LOAD over a clip goes from
+    // its title to the next one's, a CUT takes the layer off air, and a receiver that asks, or
+    // starts late, hears the whole state.
+    void feedbackTellsWhatTheShowHas()
+    {
+        const quint16 latePort = quint16(freePort());
+        Tablet tablet;
+        OscShow show({tablet.destination(), QStringLiteral("127.0.0.1:%1").arg(latePort)});
+        QTRY_COMPARE(tablet.last("/quillon/A/state").toString(), QString("PAUSED"));
+        const QString stage = show.label("stageOnAir");
+        QVERIFY(!tablet.values("/quillon/stage").contains("NO ACTIVE")); // none is "": no name
+        QCOMPARE(tablet.last("/quillon/stage").toString(), stage);
+        QCOMPARE(tablet.last("/quillon/A/onair").toInt(), 1);
+        QCOMPARE(tablet.last("/quillon/B/onair").toInt(), 0);
+        QCOMPARE(tablet.last("/quillon/B/title").toString(), QString()); // no clip
+        const qsizetype quietB = tablet.count("/quillon/B/title");
+
+        // LOAD over the clip, then a hello: what it answers comes after all of the load.
+        const qsizetype before = tablet.heard.size();
+        show.load(1, show.add(media("clip_vp9.webm")));
+        lo_send(show.to, "/quillon/hello", "");
+        QTRY_COMPARE(tablet.count("/quillon/B/title"), quietB + 1);
+        QCOMPARE(tablet.values("/quillon/A/title", before), QStringList({"clip_vp9", "clip_vp9"}));
+        QCOMPARE(tablet.values("/quillon/A/state", before), QStringList{"PAUSED"});
+        QVERIFY(!tablet.values("/quillon/A/remaining", before).contains("0"));
+        QCOMPARE(tablet.last("/quillon/stage").toString(), stage);
+
+        // CUT: off air, and on again at the ALPHA bar's opacity.
+        show.child<QSlider>("AlphaTrack1")->setValue(255 - 51);
+        QTRY_COMPARE(std::lround(tablet.last("/quillon/A/opacity").toDouble() * 255), 51L);
+        show.click("btnCutA");
+        QTRY_COMPARE(std::lround(tablet.last("/quillon/A/opacity").toDouble() * 255), 0L);
+        QTRY_COMPARE(tablet.last("/quillon/A/onair").toInt(), 0);
+        show.click("btnCutA");
+        QTRY_COMPARE(tablet.last("/quillon/A/onair").toInt(), 1);
+        QTRY_COMPARE(std::lround(tablet.last("/quillon/A/opacity").toDouble() * 255), 51L);
+
+        // A receiver started late hears it all within the refresh.
+        Tablet late(latePort);
+        QTRY_VERIFY_WITH_TIMEOUT(late.count("/quillon/stage") > 0, OscFeedback::RefreshMs + 2000);
+        QTRY_COMPARE(late.last("/quillon/A/title").toString(), QString("clip_vp9"));
+        QCOMPARE(late.last("/quillon/stage").toString(), stage);
+        QCOMPARE(late.last("/quillon/A/onair").toInt(), 1);
     }
 
     // Refused messages are logged, at most once a second for each kind, and the console

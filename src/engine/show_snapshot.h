@@ -1,0 +1,72 @@
+#pragma once
+
+#include "show/clip_settings.h"
+
+#include <QString>
+#include <algorithm>
+#include <optional>
+
+// What a channel's player does, as every surface tells it.
+enum class ChannelPlay {
+    Stopped, // no clip open: empty, or gone black at its end
+    Paused,
+    Playing,
+    Ended, // holding the last picture of its clip
+};
+
+// "STOPPED", "PAUSED", "PLAYING" or "ENDED": the console's and the remotes' word for it.
+inline QString channelPlayWord(ChannelPlay play)
+{
+    switch (play) {
+    case ChannelPlay::Paused:
+        return QStringLiteral("PAUSED");
+    case ChannelPlay::Playing:
+        return QStringLiteral("PLAYING");
+    case ChannelPlay::Ended:
+        return QStringLiteral("ENDED");
+    case ChannelPlay::Stopped:
+        break;
+    }
+    return QStringLiteral("STOPPED");
+}
+
+// One channel on air at one moment.
+struct ChannelSnapshot {
+    int clip = -1; // "codice" of the clip loaded; -1: none
+    QString title; // empty while no clip is loaded
+    std::optional<EndStatus> endStatus;
+    ChannelPlay play = ChannelPlay::Stopped;
+    qint64 position = 0; // microseconds into the file
+    qint64 length = 0;   // the clip's stored length, microseconds
+    int opacity = 255;   // the ALPHA bar: the layer's opacity on air, 0..255
+    // What the layer shows now, 0..255: 0 when cut or dissolved off, on its way during a
+    // dissolve, the ALPHA bar's value on air.
+    int layerOpacity = 255;
+    int volume = 0; // the volume bar, 0..100
+    bool mute = false;
+    int speed = 0; // the speed bar: 0 is normal speed
+    int transitionTime = 2;
+
+    qint64 remaining() const { return std::max<qint64>(0, length - std::max<qint64>(position, 0)); }
+    bool operator==(const ChannelSnapshot&) const = default;
+};
+
+// The whole show on air at one moment.
+struct ShowSnapshot {
+    ChannelSnapshot channels[2]; // Player A, Player B
+    QString stage;               // the stage on air; empty while none is
+
+    const ChannelSnapshot& channel(int channel) const { return channels[channel == 2 ? 1 : 0]; }
+    // The channel's picture is part of what the audience sees: a stage is on air, the channel
+    // holds a picture and its layer is not cut or dissolved off.
+    bool onAir(int channel) const
+    {
+        const ChannelSnapshot& c = this->channel(channel);
+        return !stage.isEmpty() && c.play != ChannelPlay::Stopped && c.layerOpacity > 0;
+    }
+    bool operator==(const ShowSnapshot& other) const
+    {
+        return stage == other.stage && channels[0] == other.channels[0] &&
+               channels[1] == other.channels[1];
+    }
+};
