@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -168,6 +169,7 @@ void ChannelMixer::markOffAir(int channel, bool off)
         if (c != channel && !off)
             continue;
         const bool down = c == channel && off;
+        m_engine.setOffAir(c, down);
         at(c).mix.cut->setChecked(down);
         at(c).mix.dissolve->setChecked(down);
     }
@@ -197,11 +199,15 @@ void ChannelMixer::stopDissolves()
 
 void ChannelMixer::cut(int channel)
 {
+    Channel& c = at(channel);
+    // A click turned the button over before it came here: it shows what the channel is.
+    const auto shown = qScopeGuard([this, &c, channel] {
+        c.mix.cut->setChecked(m_engine.channel(channel).offAir);
+    });
     if (dissolving(1))
         return;
-    Channel& c = at(channel);
     if (!m_controls.stageActive->isChecked()) {
-        c.mix.cut->setChecked(false);
+        m_engine.setOffAir(channel, false);
         return;
     }
     if (c.mix.mixVideo->isChecked()) {
@@ -242,9 +248,9 @@ void ChannelMixer::dissolve(int channel)
         return;
     const int target = targetOpacity(channel);
     const int targetVolume = c.panel->volume();
-    m_fades[index(channel)].start(opacity(channel), c.player->AudioVolume(), target, targetVolume,
-                                  c.mix.mixVideo->isChecked(), c.mix.mixAudio->isChecked(),
-                                  position);
+    m_dissolves[index(channel)] =
+        Dissolve(opacity(channel), c.player->AudioVolume(), target, targetVolume,
+                 c.mix.mixVideo->isChecked(), c.mix.mixAudio->isChecked(), position);
     c.mix.videoGauge->setMaximum(target);
     c.mix.audioGauge->setMaximum(targetVolume);
     if (m_controls.automaticPlay->isChecked() && m_hooks.play)
@@ -257,25 +263,28 @@ void ChannelMixer::tick(int channel)
     if (m_hooks.nextClipTick && m_hooks.nextClipTick(channel))
         return;
     Channel& c = at(channel);
-    Fade& fade = m_fades[index(channel)];
-    const bool last = fade.tick();
+    const Dissolve& dissolve = m_dissolves[index(channel)];
+    const qint64 now = m_timers[index(channel)]->tickNs();
+    const bool last = dissolve.over(now);
     if (c.mix.mixVideo->isChecked()) {
         if (c.window && !c.window->onStage())
             c.window->setOnStage(true);
-        setOpacity(channel, fade.opacity());
-        c.mix.videoGauge->setValue(std::min(fade.opacity(), c.mix.videoGauge->maximum()));
+        const int opacity = dissolve.opacity(now);
+        setOpacity(channel, opacity);
+        c.mix.videoGauge->setValue(std::min(opacity, c.mix.videoGauge->maximum()));
     }
     if (c.mix.mixAudio->isChecked()) {
-        c.player->setAudioVolume(fade.volume());
-        c.mix.audioGauge->setValue(std::min(fade.volume(), c.mix.audioGauge->maximum()));
+        const int volume = dissolve.volume(now);
+        c.player->setAudioVolume(volume);
+        c.mix.audioGauge->setValue(std::min(volume, c.mix.audioGauge->maximum()));
     }
     if (!last)
         return;
 
     stopTimer(channel);
-    markOffAir(channel, fade.FadeVideoOut);
+    markOffAir(channel, dissolve.videoOut());
     if (c.mix.mixVideo->isChecked()) {
-        if (fade.FadeVideoOut) {
+        if (dissolve.videoOut()) {
             setOpacity(channel, 0);
             if (channel == 2 && c.window) // Player A's window stays shown at opacity 0
                 c.window->setOnStage(false);
@@ -285,13 +294,13 @@ void ChannelMixer::tick(int channel)
     }
     showOpacities(); // the other window too, when this was the last dissolve
     if (c.mix.mixAudio->isChecked()) {
-        if (fade.FadeAudioOut) {
+        if (dissolve.audioOut()) {
             if (c.player->AudioVolume() != 0)
                 c.player->setAudioVolume(0);
         } else if (c.player->AudioVolume() != c.panel->volume()) {
             c.player->setAudioVolume(c.panel->volume());
         }
-        c.panel->showVolumeIcons(!fade.FadeAudioOut);
+        c.panel->showVolumeIcons(!dissolve.audioOut());
     }
 }
 
@@ -304,7 +313,7 @@ void ChannelMixer::alphaChanged(int channel)
     m_clipSettings[channel].FAlpha = value;
     m_engine.setOpacity(channel, value);
     c.panel->alphaNumber()->setValue(value);
-    if (!c.mix.cut->isChecked())
+    if (!m_engine.channel(channel).offAir)
         setOpacity(channel, value);
 }
 
@@ -314,7 +323,7 @@ void ChannelMixer::volumeSliderChanged(int channel)
         return;
     Channel& c = at(channel);
     const int volume = c.panel->volume();
-    if (!c.mix.cut->isChecked()) {
+    if (!m_engine.channel(channel).offAir) {
         c.player->setAudioVolume(volume);
         c.panel->showVolumeIcons(volume > 0);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "channels/fade.h"
 #include "channels/mixer_panel.h"
+#include "engine/dissolve.h"
 #include "show/clip_settings.h"
 
 #include <QObject>
@@ -95,7 +95,7 @@ private:
     Hooks m_hooks;
     ChannelClipSettings& m_clipSettings;
     const bool& m_handlersArmed;
-    Fade m_fades[2];
+    Dissolve m_dissolves[2];
     int m_opacity[2] = {255, 255}; // a new window is opaque
     DissolveTimer* m_timers[2];
 };

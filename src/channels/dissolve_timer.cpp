@@ -1,6 +1,6 @@
 #include "channels/dissolve_timer.h"
 
-#include "channels/fade.h"
+#include "engine/dissolve.h"
 
 #include <QTimer>
 
@@ -46,5 +46,10 @@ void DissolveTimer::fire()
 
 qint64 DissolveTimer::nextDue() const
 {
-    return m_ticks * 1000000000LL / Fade::TicksPerSecond;
+    return m_ticks * 1000000000LL / Dissolve::TicksPerSecond;
+}
+
+qint64 DissolveTimer::tickNs() const
+{
+    return std::max<qint64>(m_ticks - 1, 0) * 1000000000LL / Dissolve::TicksPerSecond;
 }

@@ -16,6 +16,9 @@ public:
     void start();
     void stop();
     bool isActive() const { return m_active; }
+    // The moment the tick being delivered stands for, from the start: 0 for the first, k / 60 s
+    // for tick k, also when it runs late.
+    qint64 tickNs() const;
 
 signals:
     void timeout();

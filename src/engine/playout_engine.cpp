@@ -91,6 +91,11 @@ void PlayoutEngine::setLayerOpacity(int channel, int opacity)
     change(channel, &ChannelSnapshot::layerOpacity, opacity, &PlayoutEngine::mixChanged);
 }
 
+void PlayoutEngine::setOffAir(int channel, bool off)
+{
+    change(channel, &ChannelSnapshot::offAir, off, &PlayoutEngine::mixChanged);
+}
+
 void PlayoutEngine::setVolume(int channel, int volume)
 {
     change(channel, &ChannelSnapshot::volume, volume, &PlayoutEngine::mixChanged);

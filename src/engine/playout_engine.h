@@ -41,6 +41,7 @@ public:
 
     void setOpacity(int channel, int opacity);
     void setLayerOpacity(int channel, int opacity);
+    void setOffAir(int channel, bool off);
     void setVolume(int channel, int volume);
     void setMute(int channel, bool mute);
     void setSpeed(int channel, int speed);
@@ -54,7 +55,7 @@ signals:
     void clipChanged(int channel);
     void playChanged(int channel);
     void positionChanged(int channel);
-    // Opacity, what the layer shows, volume, mute, speed or transition time.
+    // Opacity, what the layer shows, off air, volume, mute, speed or transition time.
     void mixChanged(int channel);
     void stageChanged();
 

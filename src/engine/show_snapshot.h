@@ -42,6 +42,9 @@ struct ChannelSnapshot {
     // What the layer shows now, 0..255: 0 when cut or dissolved off, on its way during a
     // dissolve, the ALPHA bar's value on air.
     int layerOpacity = 255;
+    // Taken off air by CUT or DISSOLVE (the buttons stay down): the ALPHA and volume bars
+    // then wait for it to come on again.
+    bool offAir = false;
     int volume = 0; // the volume bar, 0..100
     bool mute = false;
     int speed = 0; // the speed bar: 0 is normal speed

@@ -3,11 +3,11 @@
 #include "channels/channel_mixer.h"
 #include "channels/channel_panel.h"
 #include "channels/dissolve_timer.h"
-#include "channels/fade.h"
 #include "channels/mixer_panel.h"
 #include "channels/position_bar.h"
 #include "channels/video_filter_text.h"
 #include "core/main_menu.h"
+#include "engine/dissolve.h"
 #include "engine/playout_engine.h"
 #include "media/ff_player.h"
 #include "media/numbered_frames.h"
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(videoFilterText(clip), text);
     }
 
-    void fadeSteps_data()
+    void dissolveAlongTheTime_data()
     {
         QTest::addColumn<int>("opacity");
         QTest::addColumn<int>("target");
@@ -120,23 +120,27 @@ private slots:
         QTest::newRow("100 is not") << 100 << 255 << false << 255;
         QTest::newRow("above half of 100") << 51 << 100 << true << 0;
     }
-    void fadeSteps()
+    void dissolveAlongTheTime()
     {
         QFETCH(int, opacity);
         QFETCH(int, target);
         QFETCH(bool, fadesOut);
         QFETCH(int, ends);
-        Fade fade;
-        fade.start(opacity, 0, target, 100, true, true, 2);
-        QCOMPARE(fade.FadeVideoOut, fadesOut);
-        QCOMPARE(fade.FadeAudioOut, false); // silent sound comes in
-        QCOMPARE(fade.FadeAlphaStep, target / 60.0);
+        const Dissolve dissolve(opacity, 0, target, 100, true, true, 2); // 1 s
+        QCOMPARE(dissolve.videoOut(), fadesOut);
+        QCOMPARE(dissolve.audioOut(), false); // silent sound comes in
+        constexpr qint64 second = 1000000000;
+        QCOMPARE(dissolve.opacity(0), opacity);
+        QCOMPARE(dissolve.opacity(second / 2),
+                 std::clamp(int(opacity + (fadesOut ? -1 : 1) * target * 0.5), 0, 255));
+        QCOMPARE(dissolve.volume(second / 2), 50);
+        // Ticks 60 a second from the start: the 61st, at 1 s, ends it where it was going.
         int ticks = 1;
-        while (!fade.tick())
+        while (!dissolve.over((ticks - 1) * second / Dissolve::TicksPerSecond))
             ++ticks;
         QCOMPARE(ticks, 61);
-        // The last tick goes one step beyond the end; the opacity stays in its range.
-        QCOMPARE(fade.opacity(), std::clamp(ends + (fadesOut ? -1 : 1) * target / 60, 0, 255));
+        QCOMPARE(dissolve.opacity(second), ends);
+        QCOMPARE(dissolve.opacity(2 * second), ends); // a late tick goes no further
     }
 
     void countdownAndPositionBar_data()
@@ -1135,9 +1139,12 @@ private slots:
         DissolveTimer timer;
         int ticks = 0;
         int ticksBeforeTheNextEvent = -1;
+        int ticksAtAnotherMoment = 0; // the moment a tick stands for is its own, also when late
         QElapsedTimer clock;
         connect(&timer, &DissolveTimer::timeout, this, [&] {
             ++ticks;
+            if (timer.tickNs() != (ticks - 1) * 1000000000LL / Dissolve::TicksPerSecond)
+                ++ticksAtAnotherMoment;
             if (ticks == 5) {
                 QTimer::singleShot(0, this, [&] { ticksBeforeTheNextEvent = ticks; });
                 QThread::msleep(120);
@@ -1151,6 +1158,7 @@ private slots:
         QVERIFY2(ticksBeforeTheNextEvent >= 11,
                  qPrintable(QString::number(ticksBeforeTheNextEvent)));
         QCOMPARE(ticks, 61);
+        QCOMPARE(ticksAtAnotherMoment, 0);
         QVERIFY2(clock.elapsed() >= 1000,
                  qPrintable(QString::number(clock.elapsed()))); // never early
     }
