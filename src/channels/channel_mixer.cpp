@@ -201,9 +201,8 @@ void ChannelMixer::cut(int channel)
 {
     Channel& c = at(channel);
     // A click turned the button over before it came here: it shows what the channel is.
-    const auto shown = qScopeGuard([this, &c, channel] {
-        c.mix.cut->setChecked(m_engine.channel(channel).offAir);
-    });
+    const auto shown = qScopeGuard(
+        [this, &c, channel] { c.mix.cut->setChecked(m_engine.channel(channel).offAir); });
     if (dissolving(1))
         return;
     if (!m_controls.stageActive->isChecked()) {

@@ -1223,6 +1223,30 @@ private slots:
         QCOMPARE(show.player(1)->AudioVolume(), 0);
     }
 
+    // A CUT that changes nothing leaves its button showing the channel as it is, so the ALPHA
+    // bar still sets the layer: with both mix boxes unticked, and while a dissolve runs.
+    void aCutThatChangesNothingLeavesItsButtonUp()
+    {
+        Show show;
+        show.stageActive();
+        auto* cut = show.child<QPushButton>("btnCutA");
+        show.child<QCheckBox>("mixVideoA")->setChecked(false);
+        show.child<QCheckBox>("mixAudioA")->setChecked(false);
+        cut->click();
+        QVERIFY(!cut->isChecked());
+        QVERIFY(!show.main->engine().channel(1).offAir);
+        show.child<QSlider>("AlphaTrack1")->setValue(255 - 90);
+        QCOMPARE(show.mixer().opacity(1), 90);
+
+        show.child<QCheckBox>("mixVideoA")->setChecked(true);
+        show.panel(1)->transitionTime()->setValue(4);
+        show.click("btnDissolve");
+        QVERIFY(show.mixer().dissolving(1));
+        cut->click();
+        QVERIFY(!cut->isChecked());
+        QVERIFY(!show.main->engine().channel(1).offAir);
+    }
+
     void closingWhileClipsAreOnAir_data()
     {
         QTest::addColumn<QString>("onAir");  // what Player B shows: "", "paused", "looping"
