@@ -349,11 +349,7 @@ void MainWindow::buildAutomation()
             showStatus(problem);
         },
         this);
-    connect(m_runner, &ActionRunner::reported, m_showLog,
-            [this](ActionRunner::Source source, const QString& what, const QString& line,
-                   const QString& result) {
-                m_showLog->add(ActionRunner::sourceName(source), what, line, result);
-            });
+    m_showLog->follow(*m_runner);
     QStringList sources;
     for (const auto source :
          {ActionRunner::Source::Pad, ActionRunner::Source::ClipStart, ActionRunner::Source::ClipEnd,
@@ -876,7 +872,8 @@ bool MainWindow::clipsOnAir() const
 {
     for (const int channel : {1, 2}) {
         // Playing, paused, or holding the last picture of its end.
-        if (state().codice(channel) != -1 && m_channels->ThePlayer(channel)->PlayState() != psStop)
+        const ChannelSnapshot& now = m_engine->channel(channel);
+        if (now.clip != -1 && now.play != ChannelPlay::Stopped)
             return true;
     }
     return false;

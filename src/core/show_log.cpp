@@ -1,5 +1,7 @@
 #include "core/show_log.h"
 
+#include "automation/action_runner.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,4 +97,13 @@ void ShowLog::write()
             failing = false;
         lock.lock();
     }
+}
+
+void ShowLog::follow(const ActionRunner& runner)
+{
+    connect(&runner, &ActionRunner::reported, this,
+            [this](ActionRunner::Source source, const QString& what, const QString& line,
+                   const QString& result) {
+                add(ActionRunner::sourceName(source), what, line, result);
+            });
 }

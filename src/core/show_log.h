@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+class ActionRunner;
+
 // The show log: every trigger and its result, one line each, in a daily file of a folder
 // ("show-YYYY-MM-DD.log"; files older than KeptDays are removed when a day's file is begun).
 // A line is "date time.ms <TAB> source <TAB> what <TAB> line run <TAB> result". The lines are
@@ -28,6 +30,8 @@ public:
 
     void add(const QString& source, const QString& what, const QString& line,
              const QString& result);
+    // Every line the runner reports from now on, with its source's name.
+    void follow(const ActionRunner& runner);
     // The file of that day.
     QString fileOf(const QDate& day) const;
 
