@@ -143,17 +143,14 @@ void PlaybackChannels::wireControls()
     // paused player stays paused.
     connect(m_controls.restart, &QAbstractButton::clicked, this, [this] {
         livello(false);
-        ThePlayer(m_state.selectedChannel)->Seek(0, sfBackward);
+        m_engine.restart(m_state.selectedChannel);
         livello(true);
     });
 
     for (const int channel : {1, 2}) {
         ChannelPanel* p = panel(channel);
-        // "STEP FRAME": the next picture, and the player stays paused.
-        connect(p->stepFrameButton(), &QPushButton::clicked, this, [this, channel] {
-            ThePlayer(channel)->Pause();
-            ThePlayer(channel)->StepToNextFrame();
-        });
+        connect(p->stepFrameButton(), &QPushButton::clicked, &m_engine,
+                [this, channel] { m_engine.stepFrame(channel); });
         connect(p->saveClipButton(), &QPushButton::clicked, this,
                 [this, channel] { btnSaveClipClick(channel); });
         // The next picture shows the flip.
@@ -504,9 +501,7 @@ void PlaybackChannels::btnResumeClick()
         return;
     }
     livello(false);
-    if (player->PlayState() == psEnd)
-        player->Seek(0, sfBackward); // the file's beginning, not the start point
-    player->Resume();
+    m_engine.play(c);
     m_host.ApplyClipStage(c);
     if (m_state.clipSettings[c].FAzione1 != -1)
         m_host.runClipAction(m_state.clipSettings[c].FAzione1, true);
@@ -530,7 +525,7 @@ void PlaybackChannels::stopChannel(int channel)
 void PlaybackChannels::btnPauseAClick()
 {
     livello(false);
-    ThePlayer(m_state.selectedChannel)->TogglePause();
+    m_engine.togglePause(m_state.selectedChannel);
     livello(true);
 }
 
@@ -605,7 +600,7 @@ void PlaybackChannels::seekFromBar(int channel)
     const qint64 duration = m_state.clipSettings[channel].FDuration;
     // The picture at the point asked, not the key picture before it, which may lie seconds
     // earlier.
-    ThePlayer(channel)->Seek(duration * bar->value() / bar->maximum(), sfBackward | sfExact);
+    m_engine.seek(channel, duration * bar->value() / bar->maximum());
 }
 
 void PlaybackChannels::vAPosition(TFFPlayer* sender, int64_t pts)

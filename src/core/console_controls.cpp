@@ -3,7 +3,7 @@
 #include "automation/connection_store.h"
 #include "channels/playback_channels.h"
 #include "data/show_database.h"
-#include "media/ff_player.h"
+#include "engine/playout_engine.h"
 #include "show/channel_state.h"
 
 #include <QAbstractButton>
@@ -74,15 +74,12 @@ void ConsoleControls::setSelectedChannel(int channel)
 
 void ConsoleControls::pausePlayer(int channel)
 {
-    m_channels.ThePlayer(channel)->Pause();
+    m_channels.engine().pause(channel);
 }
 
 void ConsoleControls::resumePlayer(int channel)
 {
-    TFFPlayer* player = m_channels.ThePlayer(channel);
-    player->Resume();
-    // The state shows at once, before the player's own report arrives.
-    m_channels.vAState(player, psResume);
+    m_channels.engine().resume(channel);
     m_hooks.applyClipStage(channel);
 }
 
@@ -93,7 +90,7 @@ void ConsoleControls::stopPlayer(int channel)
 
 void ConsoleControls::seekPlayer(int channel, qint64 microseconds)
 {
-    m_channels.ThePlayer(channel)->Seek(microseconds, sfBackward | sfExact);
+    m_channels.engine().seek(channel, microseconds);
 }
 
 qint64 ConsoleControls::clipDuration(int channel) const

@@ -27,6 +27,45 @@ void PlayoutEngine::change(int channel, T ChannelSnapshot::*field, const T& valu
     emit(this->*signal)(channel);
 }
 
+void PlayoutEngine::resume(int channel)
+{
+    player(channel)->Resume();
+    setPlay(channel, ChannelPlay::Playing);
+}
+
+void PlayoutEngine::play(int channel)
+{
+    if (player(channel)->PlayState() == psEnd)
+        player(channel)->Seek(0, sfBackward);
+    resume(channel);
+}
+
+void PlayoutEngine::pause(int channel)
+{
+    player(channel)->Pause();
+}
+
+void PlayoutEngine::togglePause(int channel)
+{
+    player(channel)->TogglePause();
+}
+
+void PlayoutEngine::seek(int channel, qint64 microseconds)
+{
+    player(channel)->Seek(microseconds, sfBackward | sfExact);
+}
+
+void PlayoutEngine::restart(int channel)
+{
+    player(channel)->Seek(0, sfBackward);
+}
+
+void PlayoutEngine::stepFrame(int channel)
+{
+    player(channel)->Pause();
+    player(channel)->StepToNextFrame();
+}
+
 void PlayoutEngine::takeClip(int channel, int clip, const QString& title,
                              std::optional<EndStatus> endStatus, qint64 startPoint, qint64 length)
 {

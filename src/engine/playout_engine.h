@@ -23,6 +23,22 @@ public:
     const ShowSnapshot& snapshot() const { return m_show; }
     const ChannelSnapshot& channel(int channel) const { return m_show.channel(channel); }
 
+    // The transport of a channel's clip, as the buttons, the script words and every remote
+    // surface ask for it.
+    // Plays on; the state shows at once, before the player's own report.
+    void resume(int channel);
+    // "PLAY": as resume, and a clip that ended plays again from the file's beginning (not
+    // its start point).
+    void play(int channel);
+    void pause(int channel);
+    void togglePause(int channel);
+    // To the picture at that time (from the key picture before it), without waiting.
+    void seek(int channel, qint64 microseconds);
+    // Back to the file's beginning (not the start point); a paused clip stays paused.
+    void restart(int channel);
+    // The next picture, and the clip stays paused.
+    void stepFrame(int channel);
+
     // A clip taken into the channel, at its start point: the channel goes from the clip it
     // held straight to this one.
     void takeClip(int channel, int clip, const QString& title, std::optional<EndStatus> endStatus,
