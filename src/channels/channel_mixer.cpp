@@ -76,10 +76,13 @@ void ChannelMixer::wire(int channel)
             volume->setValue(1);
         volume->setValue(0);
     });
-    connect(panel->muteButton(), &QPushButton::clicked, this, [this, channel](bool down) {
-        at(channel).player->setMute(down);
-        m_engine.setMute(channel, down);
-    });
+    connect(panel->muteButton(), &QPushButton::clicked, &m_engine,
+            [this, channel](bool down) { m_engine.setMute(channel, down); });
+    connect(&m_engine, &PlayoutEngine::mixChanged, panel->muteButton(),
+            [this, channel, panel](int changed) {
+                if (changed == channel)
+                    panel->muteButton()->setChecked(m_engine.channel(channel).mute);
+            });
     connect(panel->transitionTime(), &QScrollBar::valueChanged, this,
             [this, channel](int time) { m_engine.setTransitionTime(channel, time); });
     connect(panel->speedSlider(), &QSlider::valueChanged, this, [this, channel, panel] {

@@ -517,7 +517,7 @@ void PlaybackChannels::btnStopAClick()
 
 void PlaybackChannels::stopChannel(int channel)
 {
-    ThePlayer(channel)->Stop(true);
+    m_engine.stop(channel);
     reset_info(channel);
     holdPicture(channel, false); // "Add a clip": nothing of this channel hides the other layer
 }

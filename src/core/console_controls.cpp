@@ -120,6 +120,11 @@ void ConsoleControls::setBar(int channel, Bar which, int value)
 
 void ConsoleControls::click(int channel, ChannelButton button)
 {
+    if (button == ChannelButton::Mute) {
+        PlayoutEngine& engine = m_channels.engine();
+        engine.setMute(channel, !engine.channel(channel).mute);
+        return;
+    }
     // A two-state button changes its state with the click, as under the operator's hand.
     m_controls.channelButtons[index(channel)][int(button)]->click();
 }

@@ -66,6 +66,12 @@ void PlayoutEngine::stepFrame(int channel)
     player(channel)->StepToNextFrame();
 }
 
+void PlayoutEngine::stop(int channel)
+{
+    player(channel)->Stop(true);
+    emptyChannel(channel);
+}
+
 void PlayoutEngine::takeClip(int channel, int clip, const QString& title,
                              std::optional<EndStatus> endStatus, qint64 startPoint, qint64 length)
 {
@@ -142,6 +148,7 @@ void PlayoutEngine::setVolume(int channel, int volume)
 
 void PlayoutEngine::setMute(int channel, bool mute)
 {
+    player(channel)->setMute(mute);
     change(channel, &ChannelSnapshot::mute, mute, &PlayoutEngine::mixChanged);
 }
 

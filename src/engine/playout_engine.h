@@ -38,6 +38,8 @@ public:
     void restart(int channel);
     // The next picture, and the clip stays paused.
     void stepFrame(int channel);
+    // Stops the player, waiting for it: the channel holds nothing any more.
+    void stop(int channel);
 
     // A clip taken into the channel, at its start point: the channel goes from the clip it
     // held straight to this one.
@@ -59,6 +61,7 @@ public:
     void setLayerOpacity(int channel, int opacity);
     void setOffAir(int channel, bool off);
     void setVolume(int channel, int volume);
+    // The channel's sound silenced or heard again, whatever its volume.
     void setMute(int channel, bool mute);
     void setSpeed(int channel, int speed);
     void setTransitionTime(int channel, int time);
