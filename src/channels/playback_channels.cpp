@@ -78,8 +78,8 @@ PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database
         m_colourBars[channel - 1] = new ColourBars(
             panel(channel)->colourControls(), m_state.clipSettings[channel], m_state.handlersArmed,
             [this, channel] { return ThePlayer(channel); }, this);
-    wirePlayer(ThePlayer(1), 1);
-    wirePlayer(ThePlayer(2), 2);
+    wirePlayer(ThePlayer(1));
+    wirePlayer(ThePlayer(2));
     wireControls();
     bindPanels();
 }
@@ -111,9 +111,8 @@ void PlaybackChannels::detachPlayers()
     }
 }
 
-void PlaybackChannels::wirePlayer(TFFPlayer* player, int channel)
+void PlaybackChannels::wirePlayer(TFFPlayer* player)
 {
-    Q_UNUSED(channel);
     player->OnFileOpen = [this](TFFPlayer* sender, int64_t duration, int width, int height, int&,
                                 int&) { vAFileOpen(sender, duration, width, height); };
     player->OnPosition = [this](TFFPlayer* sender, int64_t pts) { vAPosition(sender, pts); };

@@ -174,7 +174,7 @@ signals:
     void channelEmptied(int channel);
 
 private:
-    void wirePlayer(TFFPlayer* player, int channel);
+    void wirePlayer(TFFPlayer* player);
     // The panels show what the engine says of their channel.
     void bindPanels();
     // The reset of a channel; `empty` tells the engine it holds nothing (a load goes from
