@@ -93,13 +93,17 @@ void ChannelMixer::wire(int channel)
     });
     connect(panel->speedSlider(), &QSlider::sliderReleased, this,
             [this, channel] { applySpeed(channel); });
-    connect(panel->speedReset(), &QPushButton::clicked, this, [this, channel, panel] {
-        QSlider* speed = panel->speedSlider();
-        speed->blockSignals(true);
-        speed->setValue(0);
-        speed->blockSignals(false);
-        applySpeed(channel);
-    });
+    connect(panel->speedReset(), &QPushButton::clicked, this,
+            [this, channel] { resetSpeed(channel); });
+}
+
+void ChannelMixer::resetSpeed(int channel)
+{
+    QSlider* speed = at(channel).panel->speedSlider();
+    speed->blockSignals(true);
+    speed->setValue(0);
+    speed->blockSignals(false);
+    applySpeed(channel);
 }
 
 void ChannelMixer::attachWindows(OutputWindow* layerA, OutputWindow* layerB)
@@ -173,6 +177,7 @@ void ChannelMixer::markOffAir(int channel, bool off)
             continue;
         const bool down = c == channel && off;
         m_engine.setOffAir(c, down);
+        m_dissolveDown[index(c)] = down;
         at(c).mix.cut->setChecked(down);
         at(c).mix.dissolve->setChecked(down);
     }
@@ -241,13 +246,17 @@ void ChannelMixer::cut(int channel)
 void ChannelMixer::dissolve(int channel)
 {
     Channel& c = at(channel);
+    bool& down = m_dissolveDown[index(channel)];
+    // A click turned the button over before it came here: it shows what the channel does.
+    const auto shown = qScopeGuard([&c, &down] { c.mix.dissolve->setChecked(down); });
     if (!m_controls.stageActive->isChecked()) {
-        c.mix.dissolve->setChecked(false);
+        down = false;
         return;
     }
     const int position = c.panel->transitionTime()->value();
     if (dissolving(channel) || position == 0)
         return;
+    down = !m_engine.channel(channel).offAir; // on air, it goes off
     const int target = targetOpacity(channel);
     const int targetVolume = c.panel->volume();
     m_dissolves[index(channel)] =

@@ -46,8 +46,12 @@ public:
 
     void attachWindows(OutputWindow* layerA, OutputWindow* layerB);
 
+    // "CUT" and "DISSOLVE" of the channel, as its buttons, a script or a remote surface asks;
+    // the buttons show what the channel is.
     void cut(int channel);
     void dissolve(int channel);
+    // "RESET SPEED": normal speed.
+    void resetSpeed(int channel);
     // Starts the channel's dissolve timer as it is (a next clip waits for its tick).
     void startTimer(int channel);
     void stopTimer(int channel);
@@ -96,6 +100,8 @@ private:
     ChannelClipSettings& m_clipSettings;
     const bool& m_handlersArmed;
     Dissolve m_dissolves[2];
+    // The DISSOLVE buttons as they show: down while the channel is off air or going off.
+    bool m_dissolveDown[2] = {};
     int m_opacity[2] = {255, 255}; // a new window is opaque
     DissolveTimer* m_timers[2];
 };

@@ -55,10 +55,13 @@ ColourBars::ColourBars(Controls controls, ClipSettings& settings, const bool& ha
     for (const int which : {Brightness, Saturation, Hue})
         connect(m_controls.resets[which], &QPushButton::clicked, this,
                 [this, which] { m_controls.bars[which]->setValue(NeutralPosition[which]); });
-    connect(m_controls.resetAll, &QPushButton::clicked, this, [this] {
-        for (const int which : {Brightness, Saturation, Hue})
-            m_controls.resets[which]->click();
-    });
+    connect(m_controls.resetAll, &QPushButton::clicked, this, &ColourBars::resetAll);
+}
+
+void ColourBars::resetAll()
+{
+    for (const int which : {Brightness, Saturation, Hue})
+        m_controls.bars[which]->setValue(NeutralPosition[which]);
 }
 
 int ColourBars::brightnessPosition(double brightness)

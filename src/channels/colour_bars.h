@@ -35,6 +35,8 @@ public:
     // The bars at the settings' values, each rounded to the nearest step, so that a value
     // the bars set comes back to the same position.
     void show();
+    // "RESET ALL": brightness, saturation and hue back to neutral.
+    void resetAll();
 
     static int brightnessPosition(double brightness);
     static int saturationPosition(double saturation);

@@ -528,6 +528,11 @@ void PlaybackChannels::btnPauseAClick()
     livello(true);
 }
 
+void PlaybackChannels::resetColours(int channel)
+{
+    m_colourBars[channel - 1]->resetAll();
+}
+
 void PlaybackChannels::btnSetStartPointClick(int tag)
 {
     const int c = m_state.selectedChannel;

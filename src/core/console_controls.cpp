@@ -15,9 +15,6 @@ namespace {
 // enumerations; they name what is missing.
 const char* const barNames[2][6] = {{"AlphaTrack1", "b", "s", "h", "volA", "TrackBarA"},
                                     {"AlphaTrack2", "bb", "ss", "hh", "volB", "TrackBarB"}};
-const char* const channelButtonNames[2][5] = {
-    {"btnDissolve", "btnCutA", "btnResetAllA", "btnSpeedA", "btnMuteA1"},
-    {"btnDissolveB", "btnCutB", "btnResetAllB", "btnSpeedB", "btnMuteB1"}};
 const char* const buttonNames[8] = {"btnPlayA",      "btnPatternOff", "btnBars",   "btnBars75",
                                     "btnVGrayscale", "btnHGrayScale", "btnCircle", "btnGrid"};
 const char* const switchNames[2] = {"chkPlayAfterLoad", "btnScreen1"};
@@ -49,8 +46,6 @@ QStringList ConsoleControls::unresolved() const
     for (int c = 0; c < 2; ++c) {
         for (int b = 0; b < 6; ++b)
             check(m_controls.bars[c][b], barNames[c][b]);
-        for (int b = 0; b < 5; ++b)
-            check(m_controls.channelButtons[c][b], channelButtonNames[c][b]);
     }
     for (int b = 0; b < 8; ++b)
         check(m_controls.buttons[b], buttonNames[b]);
@@ -120,17 +115,32 @@ void ConsoleControls::setBar(int channel, Bar which, int value)
 
 void ConsoleControls::click(int channel, ChannelButton button)
 {
-    if (button == ChannelButton::Mute) {
-        PlayoutEngine& engine = m_channels.engine();
+    PlayoutEngine& engine = m_channels.engine();
+    switch (button) {
+    case ChannelButton::Dissolve:
+        m_channels.mixer().dissolve(channel);
+        return;
+    case ChannelButton::Cut:
+        m_channels.mixer().cut(channel);
+        return;
+    case ChannelButton::ResetAll:
+        m_channels.resetColours(channel);
+        return;
+    case ChannelButton::ResetSpeed:
+        m_channels.mixer().resetSpeed(channel);
+        return;
+    case ChannelButton::Mute:
         engine.setMute(channel, !engine.channel(channel).mute);
         return;
     }
-    // A two-state button changes its state with the click, as under the operator's hand.
-    m_controls.channelButtons[index(channel)][int(button)]->click();
 }
 
 void ConsoleControls::click(Button button)
 {
+    if (button == Button::Load) {
+        m_channels.btnPlayAClick();
+        return;
+    }
     m_controls.buttons[int(button)]->click();
 }
 

@@ -25,7 +25,6 @@ public:
     // Indexed by channel - 1 and by the enumerations' order.
     struct Controls {
         QSlider* bars[2][6] = {};
-        QAbstractButton* channelButtons[2][5] = {};
         QAbstractButton* buttons[8] = {};
         QAbstractButton* switches[2] = {};
         QLabel* gridCounts[2] = {}; // columns, rows

@@ -312,13 +312,9 @@ void MainWindow::buildAutomation()
     ConsoleControls::Controls controls;
     for (const int c : {1, 2}) {
         ChannelPanel* p = panel(c);
-        const MixerPanel::ChannelMix& mix = m_mixer->channel(c);
         const QList<QSlider*> bars = {p->alphaSlider(), p->brightnessBar(), p->saturationBar(),
                                       p->hueBar(),      p->volumeSlider(),  p->positionBar()};
-        const QList<QAbstractButton*> buttons = {mix.dissolve, mix.cut, p->resetAllButton(),
-                                                 p->speedReset(), p->muteButton()};
         std::copy(bars.begin(), bars.end(), controls.bars[c - 1]);
-        std::copy(buttons.begin(), buttons.end(), controls.channelButtons[c - 1]);
     }
     // "OFF", the bars, the grey scales, "GRID", "CIRCLE": as the pattern page lists them.
     const QList<QAbstractButton*>& patterns = m_testPatterns->patternButtons();

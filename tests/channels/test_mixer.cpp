@@ -228,6 +228,40 @@ private slots:
         QCOMPARE(show.player(1)->AudioVolume(), 0);
     }
 
+    // A script's CUT and DISSOLVE leave the buttons as the operator's click does.
+    void aScriptShowsOnTheButtonsAsAClick_data()
+    {
+        QTest::addColumn<bool>("byScript");
+        QTest::newRow("clicks") << false;
+        QTest::newRow("script lines") << true;
+    }
+    void aScriptShowsOnTheButtonsAsAClick()
+    {
+        QFETCH(bool, byScript);
+        Show show;
+        show.stageActive();
+        const auto press = [&](const char* button, const char* line) {
+            byScript ? show.main->eseguiScript(line) : show.click(button);
+        };
+        auto* cut = show.child<QPushButton>("btnCutA");
+        auto* dissolve = show.child<QPushButton>("btnDissolve");
+        press("btnCutA", "BUTTONCLICK,A,CUT");
+        QVERIFY(cut->isChecked() && dissolve->isChecked());
+        QVERIFY(show.main->engine().channel(1).offAir);
+        press("btnCutA", "BUTTONCLICK,A,CUT");
+        QVERIFY(!cut->isChecked() && !dissolve->isChecked());
+
+        show.panel(1)->transitionTime()->setValue(1);
+        press("btnDissolve", "BUTTONCLICK,A,DISSOLVE");
+        QVERIFY(show.mixer().dissolving(1));
+        QVERIFY(dissolve->isChecked()); // on its way off
+        QVERIFY(!show.main->engine().channel(1).offAir);
+        QTRY_VERIFY(!show.mixer().dissolving(1));
+        QVERIFY(cut->isChecked() && dissolve->isChecked());
+        QVERIFY(show.main->engine().channel(1).offAir);
+        QCOMPARE(show.mixer().opacity(1), 0);
+    }
+
     // A CUT that changes nothing leaves its button showing the channel as it is, so the ALPHA
     // bar still sets the layer: with both mix boxes unticked, and while a dissolve runs.
     void aCutThatChangesNothingLeavesItsButtonUp()
