@@ -316,7 +316,7 @@ private slots:
         show.panel(1)->transitionTime()->setValue(20); // ten seconds
         show.click("btnDissolve");
         QVERIFY(show.mixer().dissolving(1));
-        QTest::qWait(200);
+        QTRY_VERIFY(show.mixer().opacity(1) < 255); // on its way
         show.click("btnStopA"); // Player B is the selected channel
         QVERIFY(!show.mixer().dissolving(1));
         const int opacity = show.mixer().opacity(1);
