@@ -47,12 +47,11 @@ void ShowPutBack::putBack(const OnAirState& left)
         m_hooks.runScript(QStringLiteral("LOAD,%1,%2").arg(c == 1 ? 'A' : 'B').arg(channel.clip));
         if (m_engine.channel(c).clip != channel.clip || m_engine.player(c)->FileName().isEmpty())
             continue; // gone from the show, or its file: LOAD has said why
-        m_controls.seekPlayer(c, channel.position);
+        m_engine.seek(c, channel.position);
         m_controls.setBar(c, Bar::Opacity, 255 - channel.opacity);
         m_controls.setBar(c, Bar::Volume, m_controls.barMaximum(c, Bar::Volume) - channel.volume);
         m_engine.setEndStatus(c, endStatusFromWord(channel.endStatus));
-        if (m_engine.channel(c).mute != channel.mute)
-            m_controls.click(c, ConsoleControl::ChannelButton::Mute);
+        m_engine.setMute(c, channel.mute);
     }
     m_controls.setSwitch(Switch::PlayAfterLoad, playAfterLoad);
 }

@@ -137,8 +137,8 @@ private slots:
         QVERIFY(!QFile::exists(statePath));
     }
 
-    // Put back, each channel's bar and countdown stand where its clip stands, before PLAY, and
-    // the destination playlist is the one that was chosen.
+    // Put back, each channel's bar and countdown stand where its clip stands, before PLAY, its
+    // sound is muted as it was, and the destination playlist is the one that was chosen.
     void theBarsAndTheDestinationComeBackToo()
     {
         Show show([](const ShowFixture& fixture) {
@@ -152,6 +152,7 @@ private slots:
         left.writtenAt = QDateTime::currentDateTime();
         left.channels[0].clip = clip;
         left.channels[0].position = 2000000;
+        left.channels[0].mute = true;
         left.destination = "Gala";
         QFile file(show.fixture.cacheDir() + OnAirStateFile::FileName);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(left.toJson()) > 0);
@@ -172,6 +173,8 @@ private slots:
                          1,
                      qPrintable(QString::number(bar->value())));
         QTRY_COMPARE(show.label("CountDownA"), formatMediaTime(duration - vA->CurrentPTS()));
+        QVERIFY(vA->Mute());
+        QVERIFY(show.child<QPushButton>("btnMuteA1")->isChecked());
         QCOMPARE(show.label("destinazione"), QString("Gala"));
         QCOMPARE(show.label("nome"), QString("Show")); // the playlist shown stays
     }
