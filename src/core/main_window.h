@@ -41,7 +41,6 @@ class PlayoutEngine;
 class ShowPutBack;
 class ShowLog;
 class ShowLogWindow;
-struct OnAirState;
 class ScriptInterpreter;
 class ShowFollower;
 class ClipCommands;

@@ -317,7 +317,7 @@ private slots:
         show.click("btnDissolve");
         QVERIFY(show.mixer().dissolving(1));
         QTRY_VERIFY(show.mixer().opacity(1) < 255); // on its way
-        show.click("btnStopA"); // Player B is the selected channel
+        show.click("btnStopA");                     // Player B is the selected channel
         QVERIFY(!show.mixer().dissolving(1));
         const int opacity = show.mixer().opacity(1);
         QVERIFY(opacity < 255 && opacity > 0);
