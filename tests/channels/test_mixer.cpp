@@ -187,7 +187,7 @@ private slots:
         } counter;
         gauge->installEventFilter(&counter);
         QTRY_COMPARE(gauge->value(), gauge->maximum());
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(); // the paints pending so far, before counting
         counter.paints = 0;
         gauge->setValue(gauge->maximum() / 2);
         QCOMPARE(counter.paints, 0);
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(!show.mixer().dissolving(1));
         const int opacity = show.mixer().opacity(1);
         QVERIFY(opacity < 255 && opacity > 0);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();          // whatever was pending: no tick comes any more
         QCOMPARE(show.mixer().opacity(1), opacity); // left where the last tick put it
     }
 
