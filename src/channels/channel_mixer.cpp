@@ -1,7 +1,7 @@
 #include "channels/channel_mixer.h"
 
 #include "channels/channel_panel.h"
-#include "channels/dissolve_timer.h"
+#include "engine/dissolve_timer.h"
 #include "engine/playout_engine.h"
 #include "media/ff_player.h"
 #include "shared/window_system.h"
@@ -18,13 +18,13 @@
 #include <QSpinBox>
 
 ChannelMixer::ChannelMixer(PlayoutEngine& engine, Channel a, Channel b, Controls controls,
-                           Hooks hooks, ChannelClipSettings& clipSettings,
+                           std::function<void()> play, ChannelClipSettings& clipSettings,
                            const bool& handlersArmed, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
     , m_channels{a, b}
     , m_controls(controls)
-    , m_hooks(std::move(hooks))
+    , m_play(std::move(play))
     , m_clipSettings(clipSettings)
     , m_handlersArmed(handlersArmed)
     , m_timers{new DissolveTimer(this), new DissolveTimer(this)}
@@ -95,6 +95,17 @@ void ChannelMixer::wire(int channel)
             [this, channel] { applySpeed(channel); });
     connect(panel->speedReset(), &QPushButton::clicked, this,
             [this, channel] { resetSpeed(channel); });
+    connect(&m_engine, &PlayoutEngine::mixChanged, panel->speedReadout(),
+            [this, channel, panel](int changed) {
+                if (changed != channel)
+                    return;
+                const int speed = m_engine.channel(channel).speed;
+                if (panel->speedSlider()->value() != speed) {
+                    const QSignalBlocker quiet(panel->speedSlider()); // applied already
+                    panel->speedSlider()->setValue(speed);
+                }
+                panel->speedReadout()->setText(QString::number(speed));
+            });
 }
 
 void ChannelMixer::resetSpeed(int channel)
@@ -188,11 +199,6 @@ bool ChannelMixer::dissolving(int channel) const
     return m_timers[index(channel)]->isActive();
 }
 
-void ChannelMixer::startTimer(int channel)
-{
-    m_timers[index(channel)]->start();
-}
-
 void ChannelMixer::stopTimer(int channel)
 {
     m_timers[index(channel)]->stop();
@@ -264,15 +270,13 @@ void ChannelMixer::dissolve(int channel)
                  c.mix.mixVideo->isChecked(), c.mix.mixAudio->isChecked(), position);
     c.mix.videoGauge->setMaximum(target);
     c.mix.audioGauge->setMaximum(targetVolume);
-    if (m_controls.automaticPlay->isChecked() && m_hooks.play)
-        m_hooks.play();
-    startTimer(channel);
+    if (m_controls.automaticPlay->isChecked() && m_play)
+        m_play();
+    m_timers[index(channel)]->start();
 }
 
 void ChannelMixer::tick(int channel)
 {
-    if (m_hooks.nextClipTick && m_hooks.nextClipTick(channel))
-        return;
     Channel& c = at(channel);
     const Dissolve& dissolve = m_dissolves[index(channel)];
     const qint64 now = m_timers[index(channel)]->tickNs();
@@ -334,10 +338,8 @@ void ChannelMixer::volumeSliderChanged(int channel)
         return;
     Channel& c = at(channel);
     const int volume = c.panel->volume();
-    if (!m_engine.channel(channel).offAir) {
-        c.player->setAudioVolume(volume);
+    if (!m_engine.channel(channel).offAir)
         c.panel->showVolumeIcons(volume > 0);
-    }
     c.panel->showVolume(volume);
     m_engine.setVolume(channel, volume);
     if (m_controls.invert->isChecked()) {
@@ -346,22 +348,9 @@ void ChannelMixer::volumeSliderChanged(int channel)
     }
 }
 
-void ChannelMixer::applySpeed(int channel, bool resync)
+void ChannelMixer::applySpeed(int channel)
 {
-    Channel& c = at(channel);
-    const int position = c.panel->speedSlider()->value();
-    if (position == 0) {
-        c.player->setPlaybackSpeed(1.0);
-        c.player->setSyncType(stAudio);
-        if (resync)
-            c.player->Seek(c.player->CurrentPTS());
-    } else {
-        c.player->setPlaybackSpeed(position < 0 ? position * 15.0 / 1600 + 1
-                                                : position * 15.0 / 100 + 1);
-        c.player->setSyncType(stExternal);
-    }
-    c.panel->speedReadout()->setText(QString::number(position));
-    m_engine.setSpeed(channel, position);
+    m_engine.setSpeed(channel, at(channel).panel->speedSlider()->value());
 }
 
 void ChannelMixer::stageApplied(bool layerA, bool layerB, bool restart)

@@ -34,15 +34,10 @@ public:
         QAbstractButton* invert;        // "INVERT": the volume sliders crossfade
         QAbstractButton* automaticPlay; // every dissolve also starts the selected channel
     };
-    struct Hooks {
-        std::function<void()> play; // "PLAY"
-        // A dissolve tick of this channel: true when it was taken for a pending next clip.
-        std::function<bool(int channel)> nextClipTick;
-    };
-
-    ChannelMixer(PlayoutEngine& engine, Channel a, Channel b, Controls controls, Hooks hooks,
-                 ChannelClipSettings& clipSettings, const bool& handlersArmed,
-                 QObject* parent = nullptr);
+    // `play` is "PLAY", which "AUTOMATIC PLAY" presses with every dissolve.
+    ChannelMixer(PlayoutEngine& engine, Channel a, Channel b, Controls controls,
+                 std::function<void()> play, ChannelClipSettings& clipSettings,
+                 const bool& handlersArmed, QObject* parent = nullptr);
 
     void attachWindows(OutputWindow* layerA, OutputWindow* layerB);
 
@@ -52,9 +47,6 @@ public:
     void dissolve(int channel);
     // "RESET SPEED": normal speed.
     void resetSpeed(int channel);
-    // Starts the channel's dissolve timer as it is (a next clip waits for its tick).
-    void startTimer(int channel);
-    void stopTimer(int channel);
     bool dissolving(int channel) const;
     // A player stopped: both dissolves end where they are.
     void stopDissolves();
@@ -69,10 +61,8 @@ public:
     void setOpacity(int channel, int opacity);
     // The volume slider's handler: the player's volume, the read-out and the icons.
     void volumeSliderChanged(int channel);
-    // The speed slider's position applied to the player (also used by loading). Normal speed
-    // seeks the clip to where it is, so that its clocks meet again, unless `resync` is false
-    // (a load, which replaces the clip: seeking it would show an earlier picture of it).
-    void applySpeed(int channel, bool resync = true);
+    // The speed slider's position applied to the channel.
+    void applySpeed(int channel);
 
 private:
     static int index(int channel) { return channel == 2 ? 1 : 0; }
@@ -83,6 +73,7 @@ private:
     // exclusive groups.
     void markOffAir(int channel, bool off);
     void tick(int channel);
+    void stopTimer(int channel);
     // Puts the channels' opacities on their windows. Layer B lies above layer A: while a
     // dissolve runs and B's window covers A's entirely, A's window is made more opaque so
     // that B over A shows the two pictures in their set proportions (two half-transparent
@@ -96,7 +87,7 @@ private:
     PlayoutEngine& m_engine;
     Channel m_channels[2];
     Controls m_controls;
-    Hooks m_hooks;
+    std::function<void()> m_play;
     ChannelClipSettings& m_clipSettings;
     const bool& m_handlersArmed;
     Dissolve m_dissolves[2];

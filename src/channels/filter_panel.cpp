@@ -2,7 +2,7 @@
 
 #include "channels/channel_panel.h"
 #include "channels/playback_channels.h"
-#include "channels/video_filter_text.h"
+#include "engine/video_filter_text.h"
 #include "media/ff_player.h"
 #include "ui/named_widgets.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "channels/channel_mixer.h"
-#include "media/player_types.h"
+#include "engine/dataset_playlist.h"
+#include "engine/playout_engine.h"
 #include "show/channel_state.h"
 #include "show/clip_settings.h"
 
@@ -54,12 +55,12 @@ public:
 // picture, 77 high for an upright or square one, each side at least 1 pixel.
 QSize snapshotIconSize(const QSize& picture);
 
-// The two playback channels, Player A (1) and Player B (2): loading a clip with its stored
-// settings, starting, stopping and pausing, the start point and aspect buttons, the
-// position and state reports with the end of each clip, and the mix (ChannelMixer).
+// The console's two playback channels, Player A (1) and Player B (2): the transport and clip
+// buttons call the engine, and the channel panels show what the engine says each channel
+// holds and does; the mix is ChannelMixer's. The clip loaded, its end and what follows it are
+// the engine's.
 //
-// Drives the engine's two players and tells the engine what each channel holds and does;
-// everything runs on the user-interface thread, where the players deliver their reports.
+// Everything runs on the user-interface thread, where the players deliver their reports.
 class PlaybackChannels : public QObject {
     Q_OBJECT
 public:
@@ -104,8 +105,8 @@ public:
     // The layer windows the players draw on from now on.
     void attachOutputs(OutputWindow* windowA, OutputWindow* windowB);
 
-    ChannelState& state() { return m_state; }
-    const ChannelState& state() const { return m_state; }
+    ChannelState& state() { return m_engine.state(); }
+    const ChannelState& state() const { return m_engine.state(); }
 
     TFFPlayer* ThePlayer(int channel) const;
     VideoSink* TheHandle(int channel) const;
@@ -125,9 +126,6 @@ public:
     void btnPauseAClick(); // "PAUSE"
     // Stops the player, waiting for it, and empties the channel and its layer.
     void stopChannel(int channel);
-    // Opens the file in the channel's player with the channel's settings: paused unless
-    // "PLAY AFTER LOAD" is pressed or the clip is to keep playing.
-    void videoclip(const QString& file, int channel, bool keepPlaying = false);
     // The channel reset: empty panel, no clip, start point 0, neutral filters when "Load
     // filters" is ticked.
     void reset_info(int channel);
@@ -140,13 +138,7 @@ public:
     void btnSaveClipClick(int channel);
     // "SET SNAPSHOT": the selected channel's picture on screen as its clip's icon.
     void SpeedButton1Click();
-    // Takes these settings for the channel. A clip that plays takes the new filters from its
-    // next picture on, without a gap, before and after any loop; in its last moment, when
-    // no picture is left to decode, it is opened again at its position and plays on. One
-    // paused or ended is opened again at its position, paused unless "PLAY AFTER LOAD" is
-    // pressed (`armedOff` keeps the open handler from running). When FFmpeg refuses the new
-    // filters the operator is told why, the clip plays on as it was and the settings stay:
-    // false. Without a file open the settings wait for the next opening.
+    // See PlayoutEngine::applyFilterSettings.
     bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
     // The level meters' audio hooks of both players (`livello`).
     void livello(bool on);
@@ -159,14 +151,8 @@ public:
     // Stops both players and forgets their handlers (shutdown).
     void detachPlayers();
 
-    // Reports of the players.
-    void vAFileOpen(TFFPlayer* sender, int64_t duration, int frameWidth, int frameHeight);
     // Loads the channel's filter values into its colour bars and opacity slider.
     void ImpostaFiltri(int channel);
-    void vAPosition(TFFPlayer* sender, int64_t pts);
-    void vAState(TFFPlayer* sender, TPlayState state);
-    // The clip on air broke off; its end follows as at the file's end.
-    void vAReadError(TFFPlayer* sender, int64_t reached);
 
 signals:
     // A channel's filters were loaded with its clip (`ImpostaFiltri`): the filter panel shows
@@ -176,45 +162,16 @@ signals:
     void channelEmptied(int channel);
 
 private:
-    void wirePlayer(TFFPlayer* player);
+    // The engine's options follow the console's switches.
+    void bindOptions();
     // The panels show what the engine says of their channel.
     void bindPanels();
-    // The reset of a channel; `empty` tells the engine it holds nothing (a load goes from
-    // the clip it held straight to the next).
-    void clearChannel(int channel, bool empty);
     void wireControls();
-    // The clip's end: its end action and end status. True when the clip then holds its last
-    // picture (no loop, next clip or black follows).
-    bool endReached(int channel);
-    // The player's state as the channel's: the stop inside an opening is none.
-    void showPlay(int channel, TPlayState state);
-    // The paused channel's picture in the preview and its place in the countdown.
-    void showCued(int channel);
+    void showCleared(int channel);
+    void showLoading(int channel, const PlaylistClip& clip);
+    void showOpened(int channel, qint64 duration, int width, int height);
     void seekFromBar(int channel);
     bool directDraw() const;
-    bool nextClipTick(int channel);
-    // The playlist row that a "NEXT CLIP" end of the channel moves the cursor to: the clip
-    // after the channel's, the first when "REPEAT PLAYLIST" wraps or the channel's clip is not
-    // in the list, the channel's own at the end of the list.
-    int nextClipRow(int channel);
-    // What loading the clip under the playlist's cursor gives the channel: its settings, and
-    // the player's opening of it.
-    ClipSettings loadedSettings(int channel) const;
-    OpenSettings openSettings(int channel, const ClipSettings& clip, bool deinterlace) const;
-    // While the channel plays a "NEXT CLIP" clip, the clip its end loads is kept opened ahead
-    // in its player; the operator is told once
-    // when that clip cannot be opened.
-    void keepNextClipPrepared(int channel, int64_t pts);
-    // With the end status "LOOP", the clip itself is kept prepared to follow on from its start
-    // point: the loop goes round without a gap in the picture or the sound.
-    void keepLoopPrepared(int channel, int64_t pts);
-    // The prepared loop that followed on becomes the channel's opening once its first picture
-    // is up (until then, and inside a player's wait, it tries again shortly).
-    void takeLoopOver(int channel);
-    // Whether loading the playlist's current row, whose settings are `next`, into the channel
-    // would change nothing on air but the clip: the same stage, opacity, volume, speed, flip
-    // and aspect. Then the clip may follow on by itself at the end of the one playing.
-    bool loadChangesNothingOnAir(int channel, const ClipSettings& next) const;
     // The channel's layer holds a clip (shown on the stage) or nothing (kept hidden).
     void holdPicture(int channel, bool holds);
     // Edits the row of the channel's clip in one write operation, the meters paused; the
@@ -225,28 +182,14 @@ private:
     ShowDatabase& m_database;
     WriteOperation& m_write;
     ChannelsHost& m_host;
-    ChannelState m_state;
+    DatasetPlaylist m_playlist;
     ChannelPanel* m_panels[2];
     Controls m_controls;
     RenderMenu m_menu;
     ColourBars* m_colourBars[2] = {};
     ChannelHooks* m_hooks;
-    // While the filter panel re-opens a channel, or a next clip loads into it: its layer keeps
-    // the last picture until the new first one (a stop in between shows no colour).
-    bool m_reopening[2] = {};
-    // From an opening until the new file's first state of its own: the stop of what the player
-    // played before, and the start of a file opened paused before its first picture is up, are
-    // part of the opening, not states of the channel.
-    enum class Opening { None, Playing, Paused };
-    Opening m_opening[2] = {Opening::None, Opening::None};
-    // The channel's clip reported its exact length with the end status "LOOP": it is being
-    // sent back to its start, and the end that follows does not hold it.
-    bool m_loopingBack[2] = {};
-    // While a loop that followed on becomes the channel's opening: the one before it stops,
-    // and the clip plays on.
-    bool m_takingLoopOver[2] = {};
-    // The next clip each channel could not open ahead, as told to the operator.
-    QString m_toldUnprepared[2];
+    // The stored aspect ratio of each channel's clip, as the panel shows it.
+    QString m_loadedAspect[2];
     ChannelMixer* m_mixer;
     OutputWindow* m_windows[2] = {};
 };

@@ -1,8 +1,20 @@
 #include "engine/playout_engine.h"
 
+#include "engine/channel_playout.h"
 #include "media/ff_player.h"
 
+#include <QStringList>
 #include <algorithm>
+
+std::optional<float> aspectRatioValue(const QString& caption)
+{
+    static const QStringList captions = {"Original", "Fit", "4:3", "16:9", "1.85:1", "2.35:1"};
+    static constexpr float values[] = {0.0f, -1.0f, 1.3333334f, 1.7777778f, 1.85f, 2.35f};
+    const auto at = captions.indexOf(caption);
+    if (at < 0)
+        return std::nullopt;
+    return values[at];
+}
 
 PlayoutEngine::PlayoutEngine(QObject* parent)
     : QObject(parent)
@@ -11,10 +23,48 @@ PlayoutEngine::PlayoutEngine(QObject* parent)
     for (const int channel : {1, 2}) {
         player(channel)->Tag = channel;
         player(channel)->setObjectName(channel == 1 ? "vA" : "vB");
+        m_playouts[index(channel)] = new ChannelPlayout(*this, channel);
     }
 }
 
-PlayoutEngine::~PlayoutEngine() = default;
+PlayoutEngine::~PlayoutEngine()
+{
+    // The players report nothing more to the channels, which go with the engine.
+    for (TFFPlayer* player : m_players) {
+        player->OnFileOpen = nullptr;
+        player->OnPosition = nullptr;
+        player->OnState = nullptr;
+        player->OnReadError = nullptr;
+        player->Stop(true);
+    }
+}
+
+bool PlayoutEngine::load(int channel, const PlaylistClip& clip, bool keepPlaying)
+{
+    return m_playouts[index(channel)]->load(clip, keepPlaying);
+}
+
+void PlayoutEngine::clear(int channel)
+{
+    m_playouts[index(channel)]->clear(true);
+}
+
+bool PlayoutEngine::applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff)
+{
+    return m_playouts[index(channel)]->applyFilterSettings(wanted, armedOff);
+}
+
+bool PlayoutEngine::clipOpen(int channel) const
+{
+    const TPlayState played = player(channel)->PlayState();
+    return played == psPlay || played == psPause || played == psResume;
+}
+
+void PlayoutEngine::setLevelHooks(bool on)
+{
+    for (TFFPlayer* player : m_players)
+        player->setAudioHook(on);
+}
 
 template <typename T>
 void PlayoutEngine::change(int channel, T ChannelSnapshot::*field, const T& value,
@@ -69,7 +119,7 @@ void PlayoutEngine::stepFrame(int channel)
 void PlayoutEngine::stop(int channel)
 {
     player(channel)->Stop(true);
-    emptyChannel(channel);
+    clear(channel);
 }
 
 void PlayoutEngine::takeClip(int channel, int clip, const QString& title,
@@ -143,6 +193,8 @@ void PlayoutEngine::setOffAir(int channel, bool off)
 
 void PlayoutEngine::setVolume(int channel, int volume)
 {
+    if (!at(channel).offAir)
+        player(channel)->setAudioVolume(volume);
     change(channel, &ChannelSnapshot::volume, volume, &PlayoutEngine::mixChanged);
 }
 
@@ -152,9 +204,36 @@ void PlayoutEngine::setMute(int channel, bool mute)
     change(channel, &ChannelSnapshot::mute, mute, &PlayoutEngine::mixChanged);
 }
 
-void PlayoutEngine::setSpeed(int channel, int speed)
+void PlayoutEngine::setSpeed(int channel, int speed, bool resync)
 {
+    TFFPlayer* p = player(channel);
+    if (speed == 0) {
+        p->setPlaybackSpeed(1.0);
+        p->setSyncType(stAudio);
+        if (resync)
+            p->Seek(p->CurrentPTS());
+    } else {
+        p->setPlaybackSpeed(speed < 0 ? speed * 15.0 / 1600 + 1 : speed * 15.0 / 100 + 1);
+        p->setSyncType(stExternal);
+    }
     change(channel, &ChannelSnapshot::speed, speed, &PlayoutEngine::mixChanged);
+}
+
+void PlayoutEngine::setFiltersOn(int channel, bool on)
+{
+    change(channel, &ChannelSnapshot::filtersOn, on, &PlayoutEngine::pictureChanged);
+}
+
+void PlayoutEngine::setDeinterlace(int channel, bool on)
+{
+    change(channel, &ChannelSnapshot::deinterlace, on, &PlayoutEngine::pictureChanged);
+}
+
+void PlayoutEngine::setAspectRatio(int channel, const QString& caption)
+{
+    if (const std::optional<float> value = aspectRatioValue(caption))
+        player(channel)->setAspectRatio(*value);
+    change(channel, &ChannelSnapshot::aspectRatio, caption, &PlayoutEngine::pictureChanged);
 }
 
 void PlayoutEngine::setTransitionTime(int channel, int time)

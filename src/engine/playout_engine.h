@@ -1,10 +1,34 @@
 #pragma once
 
 #include "engine/show_snapshot.h"
+#include "media/player_types.h"
+#include "show/channel_state.h"
+#include "show/playlist_clip.h"
 
 #include <QObject>
 
+class ChannelPlayout;
+class Playlist;
 class TFFPlayer;
+class VideoSink;
+
+// What loading does besides opening the clip, as the console's switches set it.
+struct LoadOptions {
+    bool playAfterLoad = false;  // "PLAY AFTER LOAD": a clip loaded starts at once
+    bool repeatPlaylist = false; // "REPEAT PLAYLIST": the last clip's next clip is the first
+    // What loading takes from the clip ("Preferences").
+    bool aspectRatio = true;
+    bool speed = true;
+    bool filters = true;
+    bool volume = true;
+    int audioChannels = 2; // 6 with "Support 5.1"
+    TVideoDriver videoDriver = vdDefault;
+    TAudioDriver audioDriver = adDefault;
+    bool stageActive = false; // "STAGE ACTIVE"
+};
+
+// The aspect ratio a caption names ("Original": 0, "Fit": -1, "4:3" ...); none for another.
+std::optional<float> aspectRatioValue(const QString& caption);
 
 // The show on air: the two channels' players, what each holds and does, how each reaches
 // the stage, and the stage on air. Every change is a signal of its own kind, sent only when
@@ -21,6 +45,37 @@ public:
 
     TFFPlayer* player(int channel) const { return m_players[index(channel)]; }
     const ShowSnapshot& snapshot() const { return m_show; }
+    ChannelState& state() { return m_state; }
+    const ChannelState& state() const { return m_state; }
+    LoadOptions& options() { return m_options; }
+    const LoadOptions& options() const { return m_options; }
+    // The playlist a "NEXT CLIP" end takes its next clip from; none: the clip holds its last
+    // picture.
+    void setPlaylist(Playlist* playlist) { m_playlist = playlist; }
+    Playlist* playlist() const { return m_playlist; }
+    // Where the channel's pictures go from its next opening on.
+    void setSink(int channel, VideoSink* sink) { m_sinks[index(channel)] = sink; }
+    VideoSink* sink(int channel) const { return m_sinks[index(channel)]; }
+
+    // Takes the clip into the channel with its stored settings and opens it at its start
+    // point: paused unless "PLAY AFTER LOAD" is pressed or `keepPlaying`. False, with the
+    // reason told (`refused`), when it cannot be loaded.
+    bool load(int channel, const PlaylistClip& clip, bool keepPlaying = false);
+    // The channel reset: empty, no clip, start point 0, neutral filters when loading takes
+    // filters.
+    void clear(int channel);
+    // Takes these settings for the channel. A clip that plays takes the new filters from its
+    // next picture on, without a gap, before and after any loop; in its last moment, when
+    // no picture is left to decode, it is opened again at its position and plays on. One
+    // paused or ended is opened again at its position, paused unless "PLAY AFTER LOAD" is
+    // pressed (`armedOff` keeps the open handlers from running). When FFmpeg refuses the new
+    // filters the operator is told why, the clip plays on as it was and the settings stay:
+    // false. Without a file open the settings wait for the next opening.
+    bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
+    // The player plays, is paused or resumes a clip.
+    bool clipOpen(int channel) const;
+    // The level meters' sound hooks of both players run, or wait while a player is busy.
+    void setLevelHooks(bool on);
     const ChannelSnapshot& channel(int channel) const { return m_show.channel(channel); }
 
     // The transport of a channel's clip, as the buttons, the script words and every remote
@@ -38,8 +93,16 @@ public:
     void restart(int channel);
     // The next picture, and the clip stays paused.
     void stepFrame(int channel);
-    // Stops the player, waiting for it: the channel holds nothing any more.
+    // Stops the player, waiting for it: the channel is reset and holds nothing any more.
     void stop(int channel);
+    // The speed bar's position (0: normal speed) applied to the player. Normal speed seeks
+    // the clip to where it is, so that its clocks meet again, unless `resync` is false (a
+    // load, which replaces the clip: seeking it would show an earlier picture of it).
+    void setSpeed(int channel, int speed, bool resync = true);
+    void setFiltersOn(int channel, bool on);
+    void setDeinterlace(int channel, bool on);
+    // The pictures from now on in this aspect ratio (a caption of aspectRatioValue).
+    void setAspectRatio(int channel, const QString& caption);
 
     // A clip taken into the channel, at its start point: the channel goes from the clip it
     // held straight to this one.
@@ -60,10 +123,10 @@ public:
     void setOpacity(int channel, int opacity);
     void setLayerOpacity(int channel, int opacity);
     void setOffAir(int channel, bool off);
+    // The volume bar, 0..100: the player's volume too while the channel is on air.
     void setVolume(int channel, int volume);
     // The channel's sound silenced or heard again, whatever its volume.
     void setMute(int channel, bool mute);
-    void setSpeed(int channel, int speed);
     void setTransitionTime(int channel, int time);
 
     // The stage on air by its name; empty when none is.
@@ -77,6 +140,25 @@ signals:
     // Opacity, what the layer shows, off air, volume, mute, speed or transition time.
     void mixChanged(int channel);
     void stageChanged();
+    // "FILTER ON", deinterlace or the aspect ratio.
+    void pictureChanged(int channel);
+
+    // The channel was reset: empty, or about to take a clip.
+    void cleared(int channel);
+    // The clip was taken into the channel and is about to open.
+    void loading(int channel, const PlaylistClip& clip);
+    // The player opened the channel's file.
+    void opened(int channel, qint64 duration, int width, int height);
+    // The clip was paused; its position is set.
+    void cued(int channel);
+    // The player stopped; `pictureKept` while a next clip or a re-opening follows.
+    void playerStopped(int channel, bool pictureKept);
+    // A clip ended that has an end action.
+    void endActionDue(int action);
+    // A load or a change was refused, and why; the show goes on as it was.
+    void refused(const QString& text);
+    // A fault during the show, while both channels play on.
+    void fault(const QString& text);
 
 private:
     static int index(int channel) { return channel == 2 ? 1 : 0; }
@@ -87,5 +169,10 @@ private:
                 void (PlayoutEngine::*signal)(int));
 
     TFFPlayer* m_players[2];
+    ChannelPlayout* m_playouts[2];
+    VideoSink* m_sinks[2] = {};
+    Playlist* m_playlist = nullptr;
+    LoadOptions m_options;
+    ChannelState m_state;
     ShowSnapshot m_show;
 };

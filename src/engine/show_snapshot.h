@@ -49,6 +49,11 @@ struct ChannelSnapshot {
     bool mute = false;
     int speed = 0; // the speed bar: 0 is normal speed
     int transitionTime = 2;
+    // How its pictures are made: the clip's filters applied ("FILTER ON"), deinterlaced, and
+    // the aspect ratio they are shown in ("Original", "Fit", "4:3" ...; empty: none chosen).
+    bool filtersOn = true;
+    bool deinterlace = false;
+    QString aspectRatio;
 
     qint64 remaining() const { return std::max<qint64>(0, length - std::max<qint64>(position, 0)); }
     bool operator==(const ChannelSnapshot&) const = default;

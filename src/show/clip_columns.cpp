@@ -158,6 +158,31 @@ void readClipSettings(const ReadDataset& clip, ClipSettings& settings, bool with
     }
 }
 
+PlaylistClip readPlaylistClip(const ReadDataset& clip)
+{
+    PlaylistClip read;
+    readClipSettings(clip, read.settings, true);
+    read.clip = int(clip.integer("codice"));
+    read.title = clip.text("titolo");
+    read.file = clip.text("file");
+    read.endStatus = endStatusFromWord(clip.text("status"));
+    read.speed = int(clip.integer("speed"));
+    read.volume = int(clip.integer("volume"));
+    read.transitionTime = int(clip.integer("trxtime"));
+    read.preview = clip.integer("preview") == 1;
+    read.verticalFlip = clip.integer("vflip") == 1;
+    read.deinterlace = clip.integer("deinterlace") == 1;
+    read.aspectRatio = clip.text("aspectratio");
+    return read;
+}
+
+void copyFilters(const ClipSettings& from, ClipSettings& to)
+{
+    for (const ClipColumn& column : clipTableColumns())
+        if (column.group == ClipColumn::Group::Filter)
+            assign(to, column.member, valueOf(from, column.member));
+}
+
 ClipSettings::ClipSettings()
 {
     setNeutralFilters();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "show/clip_settings.h"
+#include "show/playlist_clip.h"
 
 #include <QList>
 #include <QVariant>
@@ -44,6 +45,13 @@ QList<std::pair<const char*, QVariant>> neutralFilterValues(int width, int heigh
 // The channel's settings from the current row of a clip dataset: every column a member holds,
 // the filters only when `withFilters`. Throws DatabaseError when the dataset lacks a column.
 void readClipSettings(const ReadDataset& clip, ClipSettings& settings, bool withFilters);
+
+// The clip of the current row of a clip dataset, filters included. Throws DatabaseError when
+// the dataset lacks a column.
+PlaylistClip readPlaylistClip(const ReadDataset& clip);
+
+// The picture and sound settings (the filters) of `from`, into `to`.
+void copyFilters(const ClipSettings& from, ClipSettings& to);
 
 // Writes the channel's picture and sound settings that it holds into the current row of a clip
 // dataset that is being edited: every filter column a member holds.

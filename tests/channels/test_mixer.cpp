@@ -2,9 +2,9 @@
 // the layers' opacities, the volume and speed bars.
 #include "channels/channel_mixer.h"
 #include "channels/channel_panel.h"
-#include "channels/dissolve_timer.h"
 #include "channels/mixer_panel.h"
 #include "engine/dissolve.h"
+#include "engine/dissolve_timer.h"
 #include "engine/playout_engine.h"
 #include "media/ff_player.h"
 #include "media/test_media.h"

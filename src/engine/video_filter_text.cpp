@@ -1,4 +1,4 @@
-#include "channels/video_filter_text.h"
+#include "engine/video_filter_text.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "channels/dissolve_timer.h"
+#include "engine/dissolve_timer.h"
 
 #include "engine/dissolve.h"
 
