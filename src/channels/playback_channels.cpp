@@ -55,16 +55,13 @@ PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database
     , m_menu(menu)
 {
     m_engine.setPlaylist(&m_playlist);
-    for (const int channel : {1, 2}) {
-        ChannelMixer::Channel& mix = m_controls.mix[channel - 1];
-        mix.player = ThePlayer(channel);
-        mix.panel = panel(channel);
-    }
+    for (const int channel : {1, 2})
+        m_controls.mix[channel - 1].panel = panel(channel);
     ChannelState& state = m_engine.state();
     m_mixer = new ChannelMixer(
         m_engine, m_controls.mix[0], m_controls.mix[1],
-        {m_controls.stageActive, m_controls.invert, m_controls.automaticPlay},
-        [this] { btnResumeClick(); }, state.clipSettings, state.handlersArmed, this);
+        {m_controls.invert, m_controls.automaticPlay}, [this] { btnResumeClick(); },
+        state.handlersArmed, this);
 
     m_hooks = new ChannelHooks(
         [this](int channel, MeterLevels levels) {
@@ -176,7 +173,6 @@ void PlaybackChannels::bindPanels()
         // Its own colour, not the last picture; a re-opening or a next clip keeps the picture.
         if (window && m_controls.stageActive->isChecked() && !pictureKept)
             window->showOwnColour();
-        m_mixer->stopDissolves();
     });
     connect(&m_engine, &PlayoutEngine::endActionDue, this,
             [this](int action) { m_host.runClipAction(action, false); });

@@ -265,7 +265,7 @@ void MainWindow::buildConsole()
         m_mixer->restart(),
         m_mixer->snapshot(),
         m_mixer->invert(),
-        {{nullptr, nullptr, m_mixer->channel(1)}, {nullptr, nullptr, m_mixer->channel(2)}},
+        {{nullptr, m_mixer->channel(1)}, {nullptr, m_mixer->channel(2)}},
         loads.loadAspectRatio,
         loads.loadSpeedValue,
         loads.loadFilters,

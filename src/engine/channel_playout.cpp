@@ -1,6 +1,7 @@
 #include "engine/channel_playout.h"
 
 #include "engine/dissolve_timer.h"
+#include "engine/layer_mix.h"
 #include "engine/playlist.h"
 #include "engine/playout_engine.h"
 #include "engine/video_filter_text.h"
@@ -302,9 +303,10 @@ void ChannelPlayout::stateReported(TPlayState state)
     // black end goes on to a state of its own.
     if (state != psEnd || endReached())
         showPlay(state);
-    if (state == psStop)
+    if (state == psStop) {
+        m_engine.mix().stopDissolves();
         emit m_engine.playerStopped(m_channel, m_reopening);
-    else if (state == psPause)
+    } else if (state == psPause)
         showCued();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/playout_engine.h"
 
 #include "engine/channel_playout.h"
+#include "engine/layer_mix.h"
 #include "media/ff_player.h"
 
 #include <QStringList>
@@ -24,7 +25,9 @@ PlayoutEngine::PlayoutEngine(QObject* parent)
         player(channel)->Tag = channel;
         player(channel)->setObjectName(channel == 1 ? "vA" : "vB");
         m_playouts[index(channel)] = new ChannelPlayout(*this, channel);
+        player(channel)->setAudioVolume(at(channel).heardVolume);
     }
+    m_mix = new LayerMix(*this);
 }
 
 PlayoutEngine::~PlayoutEngine()
@@ -178,7 +181,10 @@ void PlayoutEngine::setPosition(int channel, qint64 microseconds)
 
 void PlayoutEngine::setOpacity(int channel, int opacity)
 {
+    m_state.clipSettings[channel].FAlpha = opacity;
     change(channel, &ChannelSnapshot::opacity, opacity, &PlayoutEngine::mixChanged);
+    if (!at(channel).offAir)
+        setLayerOpacity(channel, opacity);
 }
 
 void PlayoutEngine::setLayerOpacity(int channel, int opacity)
@@ -193,9 +199,15 @@ void PlayoutEngine::setOffAir(int channel, bool off)
 
 void PlayoutEngine::setVolume(int channel, int volume)
 {
-    if (!at(channel).offAir)
-        player(channel)->setAudioVolume(volume);
     change(channel, &ChannelSnapshot::volume, volume, &PlayoutEngine::mixChanged);
+    if (!at(channel).offAir)
+        setHeardVolume(channel, volume);
+}
+
+void PlayoutEngine::setHeardVolume(int channel, int volume)
+{
+    player(channel)->setAudioVolume(volume);
+    change(channel, &ChannelSnapshot::heardVolume, volume, &PlayoutEngine::mixChanged);
 }
 
 void PlayoutEngine::setMute(int channel, bool mute)

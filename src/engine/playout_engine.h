@@ -8,6 +8,7 @@
 #include <QObject>
 
 class ChannelPlayout;
+class LayerMix;
 class Playlist;
 class TFFPlayer;
 class VideoSink;
@@ -45,6 +46,8 @@ public:
 
     TFFPlayer* player(int channel) const { return m_players[index(channel)]; }
     const ShowSnapshot& snapshot() const { return m_show; }
+    // Cut and dissolve.
+    LayerMix& mix() const { return *m_mix; }
     ChannelState& state() { return m_state; }
     const ChannelState& state() const { return m_state; }
     LoadOptions& options() { return m_options; }
@@ -120,11 +123,14 @@ public:
     void setPlay(int channel, ChannelPlay play);
     void setPosition(int channel, qint64 microseconds);
 
+    // The ALPHA bar, 0..255: the clip's opacity, and the layer's while the channel is on air.
     void setOpacity(int channel, int opacity);
     void setLayerOpacity(int channel, int opacity);
     void setOffAir(int channel, bool off);
-    // The volume bar, 0..100: the player's volume too while the channel is on air.
+    // The volume bar, 0..100: the sound heard too while the channel is on air.
     void setVolume(int channel, int volume);
+    // The player's sound, as the mix sets it.
+    void setHeardVolume(int channel, int volume);
     // The channel's sound silenced or heard again, whatever its volume.
     void setMute(int channel, bool mute);
     void setTransitionTime(int channel, int time);
@@ -170,6 +176,7 @@ private:
 
     TFFPlayer* m_players[2];
     ChannelPlayout* m_playouts[2];
+    LayerMix* m_mix;
     VideoSink* m_sinks[2] = {};
     Playlist* m_playlist = nullptr;
     LoadOptions m_options;

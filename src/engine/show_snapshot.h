@@ -45,7 +45,10 @@ struct ChannelSnapshot {
     // Taken off air by CUT or DISSOLVE (the buttons stay down): the ALPHA and volume bars
     // then wait for it to come on again.
     bool offAir = false;
-    int volume = 0; // the volume bar, 0..100
+    int volume = 100; // the volume bar, 0..100
+    // What the player's sound is now, 0..100: 0 when cut or dissolved off, on its way during
+    // a dissolve, the volume bar's value on air.
+    int heardVolume = 100;
     bool mute = false;
     int speed = 0; // the speed bar: 0 is normal speed
     int transitionTime = 2;

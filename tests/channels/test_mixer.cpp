@@ -66,14 +66,14 @@ private slots:
         auto* cut = show.child<QPushButton>("btnCutA");
         cut->click(); // no stage on air: refused
         QVERIFY(!cut->isChecked());
-        QCOMPARE(show.mixer().opacity(1), 255);
+        QCOMPARE(show.layerOpacity(1), 255);
 
         show.stageActive();
         show.panel(1)->alphaSlider()->setValue(55); // target opacity 200
-        QCOMPARE(show.mixer().opacity(1), 200);
+        QCOMPARE(show.layerOpacity(1), 200);
         QCOMPARE(show.player(1)->AudioVolume(), 100);
         cut->click();
-        QCOMPARE(show.mixer().opacity(1), 0);
+        QCOMPARE(show.layerOpacity(1), 0);
         QCOMPARE(show.player(1)->AudioVolume(), 0);
         QVERIFY(cut->isChecked());
         QVERIFY(show.child<QPushButton>("btnDissolve")->isChecked());
@@ -83,10 +83,10 @@ private slots:
         show.panel(1)->alphaSlider()->setValue(0);
         QCOMPARE(show.main->state().clipSettings[1].FAlpha, 255);
         QCOMPARE(show.panel(1)->alphaNumber()->value(), 255);
-        QCOMPARE(show.mixer().opacity(1), 0);
+        QCOMPARE(show.layerOpacity(1), 0);
 
         cut->click();
-        QCOMPARE(show.mixer().opacity(1), 255);
+        QCOMPARE(show.layerOpacity(1), 255);
         QCOMPARE(show.player(1)->AudioVolume(), 100);
         QVERIFY(!cut->isChecked());
         QVERIFY(show.child<QPushButton>("btnVolumeMaxA")->isVisibleTo(show.main));
@@ -104,7 +104,7 @@ private slots:
         show.click("btnDissolve");
         QVERIFY(mixer.dissolving(1));
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.dissolving(1), 3000);
-        QCOMPARE(mixer.opacity(1), 0);
+        QCOMPARE(show.layerOpacity(1), 0);
         QCOMPARE(show.player(1)->AudioVolume(), 0);
         QVERIFY(show.child<QPushButton>("btnCutA")->isChecked());
         QVERIFY(show.layer(1)->onStage()); // A's window stays on the stage
@@ -113,27 +113,27 @@ private slots:
         emit show.child<QPushButton>("btnDissolveB")->customContextMenuRequested({});
         QVERIFY(mixer.dissolving(1) && mixer.dissolving(2));
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.dissolving(1) && !mixer.dissolving(2), 3000);
-        QCOMPARE(mixer.opacity(1), 255);
+        QCOMPARE(show.layerOpacity(1), 255);
         QCOMPARE(show.player(1)->AudioVolume(), 100);
-        QCOMPARE(mixer.opacity(2), 0);
+        QCOMPARE(show.layerOpacity(2), 0);
         QVERIFY(!show.layer(2)->onStage()); // B is hidden when out
 
         // "CUT" brings B's opacity back but not its window; the next dissolve shows it.
         show.click("btnCutB");
-        QCOMPARE(mixer.opacity(2), 255);
+        QCOMPARE(show.layerOpacity(2), 255);
         QVERIFY(!show.layer(2)->onStage());
         show.click("btnCutB");
-        QCOMPARE(mixer.opacity(2), 0);
+        QCOMPARE(show.layerOpacity(2), 0);
         show.click("btnDissolveB");
         QTRY_VERIFY(show.layer(2)->onStage());
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.dissolving(2), 3000);
-        QCOMPARE(mixer.opacity(2), 255);
+        QCOMPARE(show.layerOpacity(2), 255);
 
         // A transition time of 0 does nothing.
         show.panel(2)->transitionTime()->setValue(0);
         show.click("btnDissolveB");
         QVERIFY(!mixer.dissolving(2));
-        QCOMPARE(mixer.opacity(2), 255);
+        QCOMPARE(show.layerOpacity(2), 255);
     }
 
     void ticksThatCameDueWhileTheThreadWasHeldRunTogether()
@@ -221,10 +221,10 @@ private slots:
         show.stageActive();
         show.panel(1)->transitionTime()->setValue(1);
         show.child<QCheckBox>("mixVideoA")->setChecked(false);
-        show.mixer().setOpacity(1, 100);
+        show.main->engine().setLayerOpacity(1, 100);
         show.click("btnDissolve");
         QTRY_VERIFY_WITH_TIMEOUT(!show.mixer().dissolving(1), 3000);
-        QCOMPARE(show.mixer().opacity(1), 100);
+        QCOMPARE(show.layerOpacity(1), 100);
         QCOMPARE(show.player(1)->AudioVolume(), 0);
     }
 
@@ -259,7 +259,7 @@ private slots:
         QTRY_VERIFY(!show.mixer().dissolving(1));
         QVERIFY(cut->isChecked() && dissolve->isChecked());
         QVERIFY(show.main->engine().channel(1).offAir);
-        QCOMPARE(show.mixer().opacity(1), 0);
+        QCOMPARE(show.layerOpacity(1), 0);
     }
 
     // A CUT that changes nothing leaves its button showing the channel as it is, so the ALPHA
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(!cut->isChecked());
         QVERIFY(!show.main->engine().channel(1).offAir);
         show.child<QSlider>("AlphaTrack1")->setValue(255 - 90);
-        QCOMPARE(show.mixer().opacity(1), 90);
+        QCOMPARE(show.layerOpacity(1), 90);
 
         show.child<QCheckBox>("mixVideoA")->setChecked(true);
         show.panel(1)->transitionTime()->setValue(4);
@@ -301,10 +301,10 @@ private slots:
         Show show;
         show.stageActive();
         show.panel(1)->transitionTime()->setValue(1);
-        show.mixer().setOpacity(1, opacity);
+        show.main->engine().setLayerOpacity(1, opacity);
         show.click("btnDissolve");
         QTRY_VERIFY_WITH_TIMEOUT(!show.mixer().dissolving(1), 3000);
-        QCOMPARE(show.mixer().opacity(1), ends);
+        QCOMPARE(show.layerOpacity(1), ends);
     }
 
     void aStopEndsBothDissolves()
@@ -316,13 +316,13 @@ private slots:
         show.panel(1)->transitionTime()->setValue(20); // ten seconds
         show.click("btnDissolve");
         QVERIFY(show.mixer().dissolving(1));
-        QTRY_VERIFY(show.mixer().opacity(1) < 255); // on its way
-        show.click("btnStopA");                     // Player B is the selected channel
+        QTRY_VERIFY(show.layerOpacity(1) < 255); // on its way
+        show.click("btnStopA");                  // Player B is the selected channel
         QVERIFY(!show.mixer().dissolving(1));
-        const int opacity = show.mixer().opacity(1);
+        const int opacity = show.layerOpacity(1);
         QVERIFY(opacity < 255 && opacity > 0);
-        QCoreApplication::processEvents();          // whatever was pending: no tick comes any more
-        QCOMPARE(show.mixer().opacity(1), opacity); // left where the last tick put it
+        QCoreApplication::processEvents();       // whatever was pending: no tick comes any more
+        QCOMPARE(show.layerOpacity(1), opacity); // left where the last tick put it
     }
 
     void volumeControls()

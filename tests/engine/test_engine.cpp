@@ -1,5 +1,6 @@
 // The playout engine on its own, under QCoreApplication: what it holds of the show on air,
 // the signals that tell of each change, and a show played with no widget at all.
+#include "engine/layer_mix.h"
 #include "engine/playlist.h"
 #include "engine/playout_engine.h"
 #include "media/ff_decoder.h"
@@ -11,6 +12,8 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 // Every signal of the engine, as "clip A", "play B", "stage" ..., in order.
@@ -209,8 +212,9 @@ private slots:
         QVERIFY(heard.take().size() <= 3);
     }
 
-    // A show with no widget: Player A plays a chain into a loop while Player B is cued and
-    // stopped; the pictures reach the layers in order and the engine tells each step once.
+    // A show with no widget: Player A plays a chain into a loop while Player B is cued; B
+    // dissolves in over A, and both stop. The pictures reach the layers in order and the
+    // engine tells each step once.
     void aShowPlaysWithoutAWidget()
     {
         PlayoutEngine engine;
@@ -248,6 +252,32 @@ private slots:
         QCOMPARE(heard.only({"clip", "play"}),
                  QStringList({"clip A", "play A PAUSED", "play A PLAYING", "clip B",
                               "play B PAUSED", "clip A"}));
+
+        // B, cut off, starts and dissolves in over half a second while A dissolves out.
+        engine.mix().cut(2);
+        QCOMPARE(engine.channel(2).layerOpacity, 0);
+        QCOMPARE(engine.channel(2).heardVolume, 0);
+        QVERIFY(engine.channel(2).offAir && !engine.channel(1).offAir);
+        engine.play(2);
+        QList<int> risingB;
+        QObject::connect(&engine, &PlayoutEngine::mixChanged, &engine, [&](int channel) {
+            if (channel == 2 &&
+                (risingB.isEmpty() || risingB.last() != engine.channel(2).layerOpacity))
+                risingB.append(engine.channel(2).layerOpacity);
+        });
+        for (const int channel : {1, 2})
+            engine.setTransitionTime(channel, 1);
+        QVERIFY(engine.mix().dissolve(2));
+        QVERIFY(engine.mix().dissolve(1));
+        QVERIFY(!engine.mix().dissolve(1)); // once at a time
+        QTRY_VERIFY(!engine.mix().dissolving(1) && !engine.mix().dissolving(2));
+        const ChannelSnapshot& a = engine.channel(1);
+        const ChannelSnapshot& b = engine.channel(2);
+        QCOMPARE(std::tuple(a.layerOpacity, a.heardVolume, a.offAir), std::tuple(0, 0, true));
+        QCOMPARE(std::tuple(b.layerOpacity, b.heardVolume, b.offAir), std::tuple(255, 100, false));
+        QVERIFY2(risingB.size() > 10 && std::is_sorted(risingB.begin(), risingB.end()),
+                 qPrintable(QString::number(risingB.size())));
+        QTRY_VERIFY(layerB.saw("3:10")); // playing on air
 
         // Stopped, each channel is empty.
         heard.take();

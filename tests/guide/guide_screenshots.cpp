@@ -56,10 +56,10 @@ int main(int argc, char** argv)
     if (!waitFor([&] { return show.label("pausedB") == "PLAYING"; }))
         return 1;
     // B dissolves in over four seconds; the pictures are taken half way.
-    show.mixer().setOpacity(2, 0);
+    show.main->engine().setLayerOpacity(2, 0);
     show.panel(2)->transitionTime()->setValue(8);
     show.click("btnDissolveB");
-    if (!waitFor([&] { return show.mixer().opacity(2) >= 128; }))
+    if (!waitFor([&] { return show.layerOpacity(2) >= 128; }))
         return 1;
     bool saved = save(show.main->grab().toImage(), folder.filePath("console.png"));
     saved &= save(QGuiApplication::primaryScreen()->grabWindow(0).toImage().scaledToWidth(

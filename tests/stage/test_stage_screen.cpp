@@ -317,7 +317,7 @@ private slots:
         QVERIFY2(std::abs(middle.red() + middle.blue() - 255) <= 8, qPrintable(seen));
 
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.dissolving(1) && !mixer.dissolving(2), 6000);
-        QCOMPARE(mixer.opacity(1), 0);
+        QCOMPARE(show.main->engine().channel(1).layerOpacity, 0);
         QCOMPARE(show.console->window("playout")->windowOpacity(), 0.0);
         QVERIFY(becomes(centre, 0, 0, 255));
     }

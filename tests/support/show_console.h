@@ -79,6 +79,8 @@ struct Show : StartedConsole {
     }
     ChannelPanel* panel(int channel) const { return main->panel(channel); }
     ChannelMixer& mixer() const { return main->channels().mixer(); }
+    // What the channel's layer shows now, 0..255.
+    int layerOpacity(int channel) const { return main->engine().channel(channel).layerOpacity; }
     QString label(const char* name) const { return child<QLabel>(name)->text(); }
     void click(const char* name) const { child<QPushButton>(name)->click(); }
     void stageActive() const { child<QPushButton>("btnScreen1")->click(); }
