@@ -95,6 +95,8 @@ void ChannelMixer::wire(int channel)
 
 void ChannelMixer::bindMix()
 {
+    for (const int channel : {1, 2})
+        showMix(channel);
     connect(&m_engine, &PlayoutEngine::mixChanged, this, &ChannelMixer::showMix);
     LayerMix& mix = m_engine.mix();
     connect(&mix, &LayerMix::cutMade, this, [this](int channel) {
@@ -133,10 +135,15 @@ void ChannelMixer::showMix(int channel)
     c.mix.dissolve->setChecked(m_engine.mix().goingOff(channel));
     c.panel->muteButton()->setChecked(now.mute);
     c.panel->showVolumeIcons(now.heardVolume > 0);
-    QSlider* speed = c.panel->speedSlider();
-    if (speed->value() != now.speed) {
-        const QSignalBlocker quiet(speed); // applied already
-        speed->setValue(now.speed);
+    // The bars where the engine has them, whoever moved them (their handlers find nothing
+    // to change).
+    c.panel->alphaSlider()->setValue(255 - now.opacity);
+    c.panel->alphaNumber()->setValue(now.opacity);
+    c.panel->volumeSlider()->setValue(c.panel->volumeSlider()->maximum() - now.volume);
+    c.panel->showVolume(now.volume);
+    if (c.panel->speedSlider()->value() != now.speed) {
+        const QSignalBlocker quiet(c.panel->speedSlider()); // applied already
+        c.panel->speedSlider()->setValue(now.speed);
     }
     const QString readout = QString::number(now.speed);
     if (c.panel->speedReadout()->text() != readout)
@@ -232,24 +239,14 @@ void ChannelMixer::alphaChanged(int channel)
 {
     if (!m_handlersArmed)
         return;
-    Channel& c = at(channel);
-    const int value = 255 - c.panel->alphaSlider()->value();
-    m_engine.setOpacity(channel, value);
-    c.panel->alphaNumber()->setValue(value);
+    m_engine.setOpacity(channel, 255 - at(channel).panel->alphaSlider()->value());
 }
 
 void ChannelMixer::volumeSliderChanged(int channel)
 {
     if (!m_handlersArmed)
         return;
-    Channel& c = at(channel);
-    const int volume = c.panel->volume();
-    c.panel->showVolume(volume);
-    m_engine.setVolume(channel, volume);
-    if (m_controls.invert->isChecked()) {
-        QSlider* other = at(channel == 1 ? 2 : 1).panel->volumeSlider();
-        other->setValue(other->maximum() - c.panel->volumeSlider()->value());
-    }
+    m_engine.setVolume(channel, at(channel).panel->volume());
 }
 
 void ChannelMixer::stageApplied(bool layerA, bool layerB, bool restart)

@@ -26,7 +26,6 @@ public:
         OutputWindow* window = nullptr; // the output window, once it exists
     };
     struct Controls {
-        QAbstractButton* invert;        // "INVERT": the volume sliders crossfade
         QAbstractButton* automaticPlay; // every dissolve also starts the selected channel
     };
 
@@ -49,8 +48,7 @@ public:
     // sliders back to 255.
     void stageApplied(bool layerA, bool layerB, bool restart);
 
-    // The volume slider's handler: the channel's volume, the read-out and, with "INVERT", the
-    // other slider.
+    // The volume slider's handler: the channel's volume.
     void volumeSliderChanged(int channel);
 
 private:

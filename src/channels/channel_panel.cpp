@@ -565,7 +565,9 @@ int ChannelPanel::volume() const
 
 void ChannelPanel::showVolume(int volume)
 {
-    m_volumeReadout->setText(QString::number(volume) + "%");
+    const QString readout = QString::number(volume) + "%";
+    if (m_volumeReadout->text() != readout) // the mix shows it at each of its steps
+        m_volumeReadout->setText(readout);
 }
 
 void ChannelPanel::showVolumeIcons(bool audible)

@@ -59,9 +59,8 @@ PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database
         m_controls.mix[channel - 1].panel = panel(channel);
     ChannelState& state = m_engine.state();
     m_mixer = new ChannelMixer(
-        m_engine, m_controls.mix[0], m_controls.mix[1],
-        {m_controls.invert, m_controls.automaticPlay}, [this] { btnResumeClick(); },
-        state.handlersArmed, this);
+        m_engine, m_controls.mix[0], m_controls.mix[1], {m_controls.automaticPlay},
+        [this] { btnResumeClick(); }, state.handlersArmed, this);
 
     m_hooks = new ChannelHooks(
         [this](int channel, MeterLevels levels) {
@@ -90,6 +89,7 @@ void PlaybackChannels::bindOptions()
     follow(m_controls.playAfterLoad, &LoadOptions::playAfterLoad);
     follow(m_controls.repeatPlaylist, &LoadOptions::repeatPlaylist);
     follow(m_controls.stageActive, &LoadOptions::stageActive);
+    follow(m_controls.invert, &LoadOptions::invertVolumes);
     follow(m_controls.loadAspectRatio, &LoadOptions::aspectRatio);
     follow(m_controls.loadSpeedValue, &LoadOptions::speed);
     follow(m_controls.loadFilters, &LoadOptions::filters);
@@ -330,8 +330,6 @@ void PlaybackChannels::showLoading(int c, const PlaylistClip& clip)
     m_controls.patternOff->click();
     m_controls.patternOff->setChecked(true);
     p->clearPreview();
-    if (m_engine.options().volume)
-        TheVolume(c)->setValue(TheVolume(c)->maximum() - clip.volume);
     if (directDraw()) {
         panel(1)->setPreview(false);
         panel(2)->setPreview(false);

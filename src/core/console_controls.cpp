@@ -100,6 +100,11 @@ QSlider* ConsoleControls::bar(int channel, Bar which) const
 
 int ConsoleControls::barValue(int channel, Bar which) const
 {
+    const ChannelSnapshot& now = m_channels.engine().channel(channel);
+    if (which == Bar::Opacity)
+        return 255 - now.opacity;
+    if (which == Bar::Volume)
+        return barMaximum(channel, which) - now.volume;
     return bar(channel, which)->value();
 }
 
@@ -110,7 +115,16 @@ int ConsoleControls::barMaximum(int channel, Bar which) const
 
 void ConsoleControls::setBar(int channel, Bar which, int value)
 {
-    bar(channel, which)->setValue(value); // the slider keeps to its range
+    // Within the bar's range, as the bar keeps it.
+    const int position =
+        std::clamp(value, bar(channel, which)->minimum(), barMaximum(channel, which));
+    PlayoutEngine& engine = m_channels.engine();
+    if (which == Bar::Opacity)
+        engine.setOpacity(channel, 255 - position);
+    else if (which == Bar::Volume)
+        engine.setVolume(channel, barMaximum(channel, which) - position);
+    else
+        bar(channel, which)->setValue(position);
 }
 
 void ConsoleControls::click(int channel, ChannelButton button)

@@ -20,6 +20,7 @@
 #include "core/osc_control.h"
 #include "core/preferences_page.h"
 #include "core/remote_switches.h"
+#include "core/show_lists.h"
 #include "core/show_log.h"
 #include "core/show_put_back.h"
 #include "data/database_error.h"
@@ -105,11 +106,19 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
                              this);
     // What other seats change shows within a second or two, without a gesture.
     m_follower = new ShowFollower(
-        m_database, [this] { return operatorBusy(); }, [this] { readShowAgain(); }, this);
+        m_database, [this] { return operatorBusy(); },
+        [this] {
+            if (!operatorBusy())
+                m_lists->readAgain();
+        },
+        this);
     // Coming back to the console shows what other workstations changed meanwhile.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState to) {
         if (to == Qt::ApplicationActive)
-            QTimer::singleShot(0, this, &MainWindow::readShowAgain);
+            QTimer::singleShot(0, this, [this] {
+                if (!operatorBusy())
+                    m_lists->readAgain();
+            });
     });
 }
 
@@ -119,25 +128,6 @@ bool MainWindow::operatorBusy() const
     return !m_shown || m_closed || m_database.isWriteOpen() || QApplication::activeModalWidget() ||
            QApplication::activePopupWidget() || QGuiApplication::mouseButtons() != Qt::NoButton ||
            addingClips();
-}
-
-void MainWindow::readShowAgain()
-{
-    if (operatorBusy())
-        return;
-    AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(),
-                     m_database.layoutdb1.text("nome"), int(m_database.dbAzioni.integer("id")),
-                     int(m_database.dbConn.integer("id")));
-}
-
-void MainWindow::refreshLists(int clip, int action, int connection)
-{
-    const auto shown = [](int given, const ReadDataset& rows, const char* key) {
-        return given != -1 ? given : int(rows.integer(key));
-    };
-    AggiornaElementi(shown(clip, m_database.playlist, "codice"), m_playlists->current(),
-                     onAirStageName(), shown(action, m_database.dbAzioni, "id"),
-                     shown(connection, m_database.dbConn, "id"));
 }
 
 MainWindow::~MainWindow()
@@ -242,7 +232,17 @@ void MainWindow::buildConsole()
     connect(clips, &DatasetGrid::rowActivated, m_transport->load(), &QPushButton::click);
     connect(m_preferences, &PreferencesPage::handBackFocus, clips, [clips] { clips->setFocus(); });
     connect(m_mixer, &MixerPanel::handBackFocus, clips, [clips] { clips->setFocus(); });
-    connect(m_playlists, &Playlists::currentChanged, this, &MainWindow::showClips);
+    m_lists = new ShowLists(
+        m_database, *m_playlists,
+        {m_playlistButtons, m_library, m_stagePage, m_transport, m_clipInformation},
+        {[this](const QString& text) { showError(text); },
+         [this](const QString& text) { showStatus(text); }, [this] { return onAirStageName(); },
+         [this] {
+             if (m_automation)
+                 m_automation->reload();
+         }},
+        this);
+    connect(m_playlists, &Playlists::currentChanged, m_lists, &ShowLists::showClips);
     connect(m_playlists, &Playlists::destinationChanged, m_transport,
             &TransportBar::showDestination);
     connect(m_transport, &TransportBar::destinationCleared, m_playlists,
@@ -327,102 +327,25 @@ void MainWindow::buildAutomation()
     controls.gridCounts[0] = m_testPatterns->gridColumns();
     controls.gridCounts[1] = m_testPatterns->gridRows();
     controls.actionsActivated = m_preferences->checks().actionActivated;
-    m_controls = std::make_unique<ConsoleControls>(
-        controls, state(), *m_channels, m_database,
-        ConsoleControls::Hooks{[this](int channel) { ApplyClipStage(channel); },
-                               [this](bool on) { setLevelMeters(on); }});
-    m_senders = new ConnectionSenders(this);
-    m_interpreter = std::make_unique<ScriptInterpreter>(
-        *m_controls, [this](const ConsoleControl::Connection& connection, const QString& data) {
-            m_senders->send(connection, data);
-        });
-    m_runner = new ActionRunner(*m_controls, *m_interpreter, this);
-    connect(m_runner, &ActionRunner::failed, this, &MainWindow::showRunError);
-    m_showLog = new ShowLog(
-        m_settings.path("log"),
-        [this](const QString& problem) {
-            qWarning().noquote() << problem;
-            showStatus(problem);
-        },
+    m_automation = new ConsoleAutomation(
+        {m_database, m_write, m_settings, m_services.midi.get(), *m_menu, *m_engine, *m_channels,
+         *m_playlists, *m_library, *m_preferences, controls, *this, *this, this},
+        {[this](const QString& text) { showError(text); },
+         [this](const QString& text) { showStatus(text); },
+         [this](const QString& text) { m_dialogs->errorWithoutWaiting(text); },
+         [this](const QString& question) { return askYesNo(question); },
+         [this](int clip, int action, int connection) {
+             m_lists->refreshKeeping(clip, action, connection);
+         },
+         [this](int id) { selectAction(id); }, [this](int channel) { ApplyClipStage(channel); },
+         [this](bool on) { setLevelMeters(on); },
+         [this] {
+             QList<QRect> screens;
+             for (const DisplayScreens::Monitor& m : displayScreens().monitors())
+                 screens.append(QRect(m.position, QSize(m.width, m.height)));
+             return screens;
+         }},
         this);
-    m_showLog->follow(*m_runner);
-    QStringList sources;
-    for (const auto source :
-         {ActionRunner::Source::Pad, ActionRunner::Source::ClipStart, ActionRunner::Source::ClipEnd,
-          ActionRunner::Source::Midi, ActionRunner::Source::Dmx, ActionRunner::Source::Remote,
-          ActionRunner::Source::Osc})
-        sources.append(ActionRunner::sourceName(source));
-    m_showLogWindow = new ShowLogWindow(sources, this);
-    connect(m_showLog, &ShowLog::added, m_showLogWindow, &ShowLogWindow::append);
-    new ShowCheckCommand(m_menu->action("Library/Check show"), m_database, *m_engine,
-                         {[this](const QString& question) { return askYesNo(question); },
-                          [this](const QString& text) { showError(text); },
-                          [this] {
-                              QList<QRect> screens;
-                              for (const DisplayScreens::Monitor& m : displayScreens().monitors())
-                                  screens.append(QRect(m.position, QSize(m.width, m.height)));
-                              return screens;
-                          }},
-                         this);
-    connect(m_menu->action("File/Show log"), &QAction::triggered, m_showLogWindow, [this] {
-        m_showLogWindow->show();
-        m_showLogWindow->raise();
-    });
-    m_server = new RemoteCommandServer(
-        [this](const QStringList& commands, const QString& peer) {
-            m_runner->runLines(commands, ActionRunner::Source::Remote, "message from " + peer);
-        },
-        this);
-    m_actionStore = std::make_unique<ActionStore>(
-        m_database, m_write, [this](int clip, int action) { refreshLists(clip, action); });
-    m_actionCommands = std::make_unique<ActionCommands>(m_database, *m_actionStore, state(), *this);
-    m_library->wireActions(*m_actionCommands, [this] {
-        if (!m_database.dbAzioni.isEmpty())
-            m_runner->runAction(int(m_database.dbAzioni.integer("id")), ActionRunner::Source::Pad);
-    });
-    m_connectionStore = std::make_unique<ConnectionStore>(
-        m_database, m_write, [this](int connection) { refreshLists(-1, -1, connection); });
-    m_connectionCommands =
-        new ConnectionCommands(m_database, *m_connectionStore, *m_senders, m_settings, *this, this);
-    m_library->wireConnections(*m_connectionCommands, *m_menu);
-    const auto refreshKeepingSelections = [this] { refreshLists(); };
-    m_midiMap = std::make_unique<ControlMapStore>(ControlMapKind::Midi, m_database.sMIDI, m_write,
-                                                  refreshKeepingSelections);
-    m_dmxMap = std::make_unique<ControlMapStore>(ControlMapKind::Dmx, m_database.sDMX, m_write,
-                                                 refreshKeepingSelections);
-    const auto showErrorHook = [this](const QString& text) { showError(text); };
-    const auto selectActionHook = [this](int id) { selectAction(id); };
-    m_midi = new MidiControl(
-        m_services.midi.get(), *m_menu, m_database.rMIDI, *m_runner, *m_controls,
-        {showErrorHook, [this](const QString& text) { showStatus(text); }, selectActionHook},
-        m_settings.path(MidiControl::LearntFileName), this);
-    m_dmx = new DmxControl(*m_menu, m_database.rDMX, *m_runner, *m_controls,
-                           {showErrorHook, selectActionHook}, this);
-    OscControl::Hooks oscHooks{showErrorHook};
-    oscHooks.actionNamed = [this](const QString& name) -> std::optional<int> {
-        const ReadDataset& actions = m_database.dbAzioni;
-        for (int row = 0; row < actions.count(); ++row)
-            if (actions.textAt(row, "nome").trimmed() == name)
-                return actions.valueAt(row, "id").toInt();
-        return std::nullopt;
-    };
-    m_osc = new OscControl(*m_menu, *m_runner, *m_controls, *m_engine,
-                           m_settings.path(OscSettings::FileName), std::move(oscHooks), this);
-    m_onAir = new OnAirStateFile(
-        m_settings.path(OnAirStateFile::FileName), *m_engine,
-        [this] { return m_playlists->destination(); }, this);
-    m_putBack = std::make_unique<ShowPutBack>(
-        *m_controls, *m_engine,
-        ShowPutBack::Hooks{
-            [this](const QString& question) { return askYesNo(question); },
-            [this](const QString& text) { showStatus(text); },
-            [this](const QString& line) { eseguiScript(line); },
-            [this](const QString& destination) { m_playlists->restoreDestination(destination); }});
-    m_remoteSwitches =
-        new RemoteSwitches(*m_server, *m_preferences, *m_menu, *m_midi, *m_dmx, m_settings,
-                           {showErrorHook, [this](const QString& text) { showStatus(text); },
-                            [this] { m_library->clipGrid()->setFocus(); }},
-                           this);
 }
 
 std::optional<std::pair<ConsoleControl::Connection, QString>>
@@ -443,24 +366,7 @@ std::optional<QString> MainWindow::chooseProgram()
 
 void MainWindow::eseguiScript(const QString& testo)
 {
-    m_interpreter->eseguiScript(testo);
-}
-
-void MainWindow::showRunError(const QString& message, ActionRunner::Source source,
-                              const QString& what)
-{
-    switch (source) {
-    // A desk, a MIDI controller or the network never stacks boxes on the console mid-show:
-    // the status line says it (and the runner's log).
-    case ActionRunner::Source::Midi:
-    case ActionRunner::Source::Dmx:
-    case ActionRunner::Source::Remote:
-    case ActionRunner::Source::Osc:
-        showStatus(QStringLiteral("%1: %2").arg(what, message));
-        return;
-    default:
-        m_dialogs->errorWithoutWaiting(message);
-    }
+    m_automation->interpreter().eseguiScript(testo);
 }
 
 std::optional<std::pair<QString, QString>> MainWindow::askAction(const QString& name,
@@ -477,8 +383,8 @@ void MainWindow::setFullScreenMode(bool full)
         // screen's height holds beside the rest; windowed, six and three.
         m_playlistButtons->setFullScreen(full);
         m_leftColumn->setStretch(0, full ? 1 : 0);
-        if (m_pad)
-            m_pad->setFullScreen(full);
+        if (ActionPad* pad = m_automation->pad())
+            pad->setFullScreen(full);
         full ? showFullScreen() : showNormal();
     }
     m_library->clipGrid()->setFocus();
@@ -545,15 +451,6 @@ void MainWindow::selectLayer(int channel)
         panel->setSelected(panel->channel() == channel);
 }
 
-void MainWindow::showClips()
-{
-    m_transport->showPlaylist(m_playlists->current(), m_database.playlist.count());
-    // The buttons keep their rows, so a double click on one still reaches it.
-    m_playlistButtons->grid()->showCursor();
-    m_library->clipGrid()->reload();
-    m_clipInformation->showClip(m_database.playlist);
-}
-
 bool MainWindow::askYesNo(const QString& question)
 {
     return m_dialogs->askYesNo(question);
@@ -600,8 +497,8 @@ void MainWindow::setLevelMeters(bool on)
 void MainWindow::runClipAction(int id, bool atStart)
 {
     selectAction(id); // the ACTIONS grid shows what runs, as for the pad and MIDI
-    m_runner->runAction(id,
-                        atStart ? ActionRunner::Source::ClipStart : ActionRunner::Source::ClipEnd);
+    m_automation->runner().runAction(id, atStart ? ActionRunner::Source::ClipStart
+                                                 : ActionRunner::Source::ClipEnd);
 }
 
 void MainWindow::refreshAfterWrite(int clip)
@@ -636,53 +533,10 @@ void MainWindow::showError(const QString& text)
     m_dialogs->error(text);
 }
 
-void MainWindow::reloadLists()
-{
-    // The playlist buttons are rebuilt only when the playlists changed: a rebuild between the
-    // two clicks of a double click would swallow the second.
-    QStringList playlists;
-    for (int row = 0; row < m_database.lista.count(); ++row)
-        playlists.append(m_database.lista.textAt(row, "lista"));
-    if (playlists != m_playlistsShown) {
-        m_playlistsShown = playlists;
-        m_playlistButtons->grid()->reload();
-    } else {
-        m_playlistButtons->grid()->showCursor();
-    }
-    for (DatasetGrid* grid :
-         {m_stagePage->grid(), m_library->connectionGrid(), m_library->actionGrid()})
-        grid->reload();
-    if (m_pad)
-        m_pad->reload();
-    for (ControlMapper* mapper : {m_midiMapper, m_dmxMapper})
-        if (mapper)
-            mapper->reload();
-    if (m_midi)
-        m_midi->reloadMap();
-    if (m_dmx)
-        m_dmx->reloadMap();
-}
-
 bool MainWindow::AggiornaElementi(int xPlaylist, const QString& xLista, const QString& xLayout,
                                   int xPreset, int Xconn)
 {
-    bool read = true;
-    try {
-        m_database.refresh(xPlaylist, xLista, xLayout, xPreset, Xconn);
-        const QString asked = xLista.trimmed();
-        if (!asked.isEmpty() && m_database.shownPlaylist() != asked)
-            showStatus(QStringLiteral("The playlist \"%1\" is no longer in the show (changed at "
-                                      "another seat): \"%2\" is shown.")
-                           .arg(asked, m_database.shownPlaylist()));
-    } catch (const DatabaseError& error) {
-        // What is on air plays on: the players need no database. The next operation
-        // connects again.
-        read = false;
-        showError("The show database cannot be read:\n" + error.message());
-    }
-    reloadLists();
-    showClips();
-    return read;
+    return m_lists->refresh(xPlaylist, xLista, xLayout, xPreset, Xconn);
 }
 
 bool MainWindow::FormCreate()
@@ -721,11 +575,8 @@ bool MainWindow::FormCreate()
     m_database.layoutdb1.first();
     if (!m_database.layoutdb1.isEmpty())
         currentStage.copiaLayout(m_database.layoutdb1);
-    reloadLists();
+    m_lists->reload();
     m_playlists->showFirst();
-
-    m_artNetLibrary = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
-    m_dmx->setLibrary(m_artNetLibrary.get()); // without it there is nothing to activate
 
     m_transport->restoreSwitches();
 
@@ -736,12 +587,8 @@ bool MainWindow::FormCreate()
     m_channels->startEmpty();
     m_tempDirectory = QDir::tempPath() + '/';
 
-    m_midi->fillDevices();
-    m_remoteSwitches->restore();
-    if (const auto error = m_osc->restore()) {
-        qWarning().noquote() << *error;
-        showStatus(*error);
-    }
+    m_artNetLibrary = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
+    m_automation->restore(m_artNetLibrary.get());
 
     m_liveVideo->setCaptureDevices(m_services.capture ? m_services.capture->videoDevices()
                                                       : QStringList());
@@ -793,19 +640,8 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
 {
     m_shown = true;
     m_dialogs->attach(windows.nuovoTesto, windows.addAction, windows.addConnection);
-    m_pad = windows.fAzioni;
-    if (m_pad) {
-        m_pad->reload();
-        connect(m_pad, &ActionPad::tileClicked, this, [this](int id) {
-            selectAction(id); // the tile's action becomes the current one, then runs
-            m_runner->runAction(id, ActionRunner::Source::Pad);
-        });
-    }
-    m_midiMapper = windows.elencoMIDI;
-    m_dmxMapper = windows.elencoDMX;
-    m_midi->setMapper(m_midiMapper);
-    m_dmx->setMapper(m_dmxMapper);
-    m_library->wireMappers(m_midiMapper, m_dmxMapper, *m_menu, m_database.dbAzioni);
+    m_automation->attach(windows.fAzioni, windows.elencoMIDI, windows.elencoDMX);
+    m_library->wireMappers(windows.elencoMIDI, windows.elencoDMX, *m_menu, m_database.dbAzioni);
     m_stageController->attachWindows(windows.playout0, windows.playout, windows.playoutB);
     if (windows.playout && windows.playoutB)
         m_channels->attachOutputs(windows.playout, windows.playoutB);
@@ -836,7 +672,8 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
         connect(m_channels, &PlaybackChannels::channelEmptied, filters,
                 [filters] { filters->publishMarks(); });
     }
-    for (QWidget* window : {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(m_pad)})
+    for (QWidget* window :
+         {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(windows.fAzioni)})
         if (window)
             m_pagina->dock(window);
     // Centred on the primary screen, as large as a console wants to be and leaving room for
@@ -849,8 +686,7 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     move(screen.center() - rect().center() - QPoint(0, TitleBarRoom / 2));
     show();
     lower();
-    m_putBack->offer(*m_onAir);
-    m_onAir->start();
+    m_automation->startOnAir();
 }
 
 void MainWindow::reset_info(int channel)
@@ -896,12 +732,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::FormCloseQuery()
 {
-    m_onAir->closeCleanly(); // nothing to put back after a close
+    m_automation->stop();
     m_follower->stop();
     m_keys->stop();
-    m_server->stop();
-    // The receiver closes its socket and ends its thread before the players and windows go.
-    m_dmx->setLibrary(nullptr);
     m_artNetLibrary.reset();
     m_channels->detachPlayers();
 }

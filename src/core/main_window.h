@@ -5,6 +5,7 @@
 #include "automation/connection_commands.h"
 #include "channels/playback_channels.h"
 #include "control/control_map_store.h"
+#include "core/console_automation.h"
 #include "core/platform_services.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
@@ -39,6 +40,7 @@ class OscControl;
 class OnAirStateFile;
 class PlayoutEngine;
 class ShowPutBack;
+class ShowLists;
 class ShowLog;
 class ShowLogWindow;
 class ScriptInterpreter;
@@ -131,17 +133,15 @@ public:
 
     // Automation: the console as commands see it, the one script interpreter and the one
     // runner of script lines, the senders of CONNSEND.
-    ConsoleControls& controls() { return *m_controls; }
-    ScriptInterpreter& interpreter() { return *m_interpreter; }
-    ActionRunner& runner() { return *m_runner; }
-    ConnectionSenders& senders() { return *m_senders; }
-    RemoteCommandServer& commandServer() { return *m_server; }
-    ActionCommands& actionCommands() { return *m_actionCommands; }
-    ConnectionCommands& connectionCommands() { return *m_connectionCommands; }
-    ControlMapStore& controlMap(ControlMapKind kind)
-    {
-        return kind == ControlMapKind::Midi ? *m_midiMap : *m_dmxMap;
-    }
+    ConsoleAutomation& automation() { return *m_automation; }
+    ConsoleControls& controls() { return m_automation->controls(); }
+    ScriptInterpreter& interpreter() { return m_automation->interpreter(); }
+    ActionRunner& runner() { return m_automation->runner(); }
+    ConnectionSenders& senders() { return m_automation->senders(); }
+    RemoteCommandServer& commandServer() { return m_automation->commandServer(); }
+    ActionCommands& actionCommands() { return m_automation->actionCommands(); }
+    ConnectionCommands& connectionCommands() { return m_automation->connectionCommands(); }
+    ControlMapStore& controlMap(ControlMapKind kind) { return m_automation->controlMap(kind); }
     // What the stage editor works with: the current stage, the settings, the screens and the
     // operations it asks for.
     StageEditor::Host stageEditorHost();
@@ -203,22 +203,12 @@ private:
     void buildAutomation();
     // The action of this id becomes the current one in the action grid (when it exists).
     void selectAction(int id);
-    // An error of a script run, shown without holding the runs that follow.
-    void showRunError(const QString& message, ActionRunner::Source source, const QString& what);
     void buildConsole();
     void wireMenus();
     // "Fullscreen mode" (true) or "Windowed mode".
     void setFullScreenMode(bool full);
     void selectLayer(int channel);
-    void showClips();
-    // Shows the reopened playlists, stages, connections and actions.
-    void reloadLists();
-    // The lists read again, every cursor where it was.
-    void readShowAgain();
     bool operatorBusy() const;
-    // The lists read again with this clip, action and connection current; -1 keeps the one
-    // shown (the playlist and the stage on air are always kept).
-    void refreshLists(int clip = -1, int action = -1, int connection = -1);
     void FormCloseQuery();
     void FormClose();
     void FormDestroy();
@@ -235,31 +225,10 @@ private:
     bool m_closed = false;
     bool m_askBeforeClosing = true;
     ShowFollower* m_follower = nullptr;
-    QStringList m_playlistsShown; // what the playlist buttons show
     std::unique_ptr<ConsoleDialogs> m_dialogs;
-    ActionPad* m_pad = nullptr;
 
-    std::unique_ptr<ConsoleControls> m_controls;
-    std::unique_ptr<ScriptInterpreter> m_interpreter;
-    ConnectionSenders* m_senders = nullptr;
-    ActionRunner* m_runner = nullptr;
-    RemoteCommandServer* m_server = nullptr;
-    RemoteSwitches* m_remoteSwitches = nullptr;
-    std::unique_ptr<ActionStore> m_actionStore;
-    std::unique_ptr<ActionCommands> m_actionCommands;
-    std::unique_ptr<ConnectionStore> m_connectionStore;
-    ConnectionCommands* m_connectionCommands = nullptr;
-    std::unique_ptr<ControlMapStore> m_midiMap;
-    std::unique_ptr<ControlMapStore> m_dmxMap;
-    ControlMapper* m_midiMapper = nullptr;
-    ControlMapper* m_dmxMapper = nullptr;
-    MidiControl* m_midi = nullptr;
-    DmxControl* m_dmx = nullptr;
-    OscControl* m_osc = nullptr;
-    OnAirStateFile* m_onAir = nullptr;
-    std::unique_ptr<ShowPutBack> m_putBack;
-    ShowLog* m_showLog = nullptr;
-    ShowLogWindow* m_showLogWindow = nullptr;
+    ConsoleAutomation* m_automation = nullptr;
+    ShowLists* m_lists = nullptr;
 
     MainMenu* m_menu = nullptr;
     Playlists* m_playlists = nullptr;

@@ -202,6 +202,9 @@ void PlayoutEngine::setVolume(int channel, int volume)
     change(channel, &ChannelSnapshot::volume, volume, &PlayoutEngine::mixChanged);
     if (!at(channel).offAir)
         setHeardVolume(channel, volume);
+    const int other = channel == 1 ? 2 : 1;
+    if (m_options.invertVolumes && at(other).volume != 100 - volume)
+        setVolume(other, 100 - volume);
 }
 
 void PlayoutEngine::setHeardVolume(int channel, int volume)

@@ -25,7 +25,8 @@ struct LoadOptions {
     int audioChannels = 2; // 6 with "Support 5.1"
     TVideoDriver videoDriver = vdDefault;
     TAudioDriver audioDriver = adDefault;
-    bool stageActive = false; // "STAGE ACTIVE"
+    bool stageActive = false;   // "STAGE ACTIVE"
+    bool invertVolumes = false; // "INVERT": one channel's volume moves the other's the other way
 };
 
 // The aspect ratio a caption names ("Original": 0, "Fit": -1, "4:3" ...); none for another.
