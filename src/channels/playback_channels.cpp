@@ -122,11 +122,14 @@ void PlaybackChannels::bindOptions()
                 [this, c](bool on) { m_engine.setFiltersOn(c, on); });
         connect(p->deinterlaceButton(), &QAbstractButton::toggled, &m_engine,
                 [this, c](bool on) { m_engine.setDeinterlace(c, on); });
-        for (QPushButton* aspect : p->aspectButtons())
+        for (QPushButton* aspect : p->aspectButtons()) {
+            if (aspect->isChecked())
+                m_engine.setAspectRatio(c, aspect->text());
             connect(aspect, &QPushButton::clicked, this, [this, c, aspect] {
                 if (m_engine.state().handlersArmed)
                     m_engine.setAspectRatio(c, aspect->text());
             });
+        }
     }
 }
 
