@@ -80,7 +80,6 @@ PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database
 
 void PlaybackChannels::bindOptions()
 {
-    LoadOptions& options = m_engine.options();
     const auto follow = [this](QAbstractButton* button, bool LoadOptions::*option) {
         m_engine.options().*option = button->isChecked();
         connect(button, &QAbstractButton::toggled, this,
@@ -95,7 +94,7 @@ void PlaybackChannels::bindOptions()
     follow(m_controls.loadFilters, &LoadOptions::filters);
     follow(m_controls.loadVolumeValue, &LoadOptions::volume);
 
-    const auto renderers = [this, &options] {
+    const auto renderers = [this] {
         const TVideoDriver videoDrivers[3] = {vdDefault, vdDirectDraw, vdGDI};
         const TAudioDriver audioDrivers[3] = {adDefault, adDirectSound, adWaveOut};
         LoadOptions& now = m_engine.options();
@@ -174,7 +173,7 @@ void PlaybackChannels::bindPanels()
         panel(c)->clearPreview();
         OutputWindow* window = m_windows[c - 1];
         // Its own colour, not the last picture; a re-opening or a next clip keeps the picture.
-        if (window && m_controls.stageActive->isChecked() && !pictureKept)
+        if (window && m_engine.options().stageActive && !pictureKept)
             window->showOwnColour();
     });
     connect(&m_engine, &PlayoutEngine::endActionDue, this,
@@ -189,13 +188,7 @@ PlaybackChannels::~PlaybackChannels() = default;
 
 void PlaybackChannels::detachPlayers()
 {
-    for (TFFPlayer* player : {ThePlayer(1), ThePlayer(2)}) {
-        player->OnFileOpen = nullptr;
-        player->OnPosition = nullptr;
-        player->OnState = nullptr;
-        player->OnReadError = nullptr;
-        player->Stop(true);
-    }
+    m_engine.detachPlayers();
 }
 
 void PlaybackChannels::wireControls()

@@ -46,10 +46,8 @@ ClipSettings& ChannelPlayout::settings() const
 ClipSettings ChannelPlayout::settingsOf(const PlaylistClip& clip) const
 {
     ClipSettings s = clip.settings;
-    if (!m_engine.options().filters) {
-        ClipSettings kept = settings(); // the channel's own, as a reset leaves them
-        copyFilters(kept, s);
-    }
+    if (!m_engine.options().filters)
+        copyFilters(settings(), s); // the channel's own, as a reset leaves them
     return s;
 }
 

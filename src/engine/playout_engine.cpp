@@ -32,7 +32,11 @@ PlayoutEngine::PlayoutEngine(QObject* parent)
 
 PlayoutEngine::~PlayoutEngine()
 {
-    // The players report nothing more to the channels, which go with the engine.
+    detachPlayers(); // the channels go with the engine
+}
+
+void PlayoutEngine::detachPlayers()
+{
     for (TFFPlayer* player : m_players) {
         player->OnFileOpen = nullptr;
         player->OnPosition = nullptr;

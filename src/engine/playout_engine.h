@@ -78,6 +78,8 @@ public:
     bool applyFilterSettings(int channel, const ClipSettings& wanted, bool armedOff);
     // The player plays, is paused or resumes a clip.
     bool clipOpen(int channel) const;
+    // Stops both players, and they report nothing more (shutdown).
+    void detachPlayers();
     // The level meters' sound hooks of both players run, or wait while a player is busy.
     void setLevelHooks(bool on);
     const ChannelSnapshot& channel(int channel) const { return m_show.channel(channel); }
