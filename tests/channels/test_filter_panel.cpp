@@ -357,10 +357,10 @@ private slots:
         answers.button("OK");
         show.click("btnSaveClipB");
         QCOMPARE(answers.seen.size(), 1);
-        QVERIFY2(
-            answers.seen.first().endsWith("was not saved: the clip \"" + show.label("titoloB") +
-                                          "\" is no longer in the show (changed at another seat)."),
-            qPrintable(answers.seen.first()));
+        QVERIFY2(answers.seen.first().endsWith(
+                     "was not saved: the clip \"" + show.main->engine().channel(2).title +
+                     "\" is no longer in the show (changed at another seat)."),
+                 qPrintable(answers.seen.first()));
         QVERIFY(!show.child<QLabel>("savedB")->isVisible());
         QVERIFY(show.main->levelMetersOn());
     }

@@ -208,11 +208,12 @@ private slots:
         Show show;
         const int clip = show.add(media("clip_6s.mp4"));
         show.load(2, clip);
-        QTRY_COMPARE(show.label("pausedB"), QString("PAUSED"));
+        const PlayoutEngine& engine = show.main->engine();
+        QTRY_COMPARE(engine.channel(2).play, ChannelPlay::Paused);
         show.stageActive();
         show.click("btnAutomatic");
         show.click("btnDissolve"); // Player A's dissolve, Player B selected
-        QTRY_COMPARE(show.label("pausedB"), QString("PLAYING"));
+        QTRY_COMPARE(engine.channel(2).play, ChannelPlay::Playing);
     }
 
     void dissolveWithoutVideoFadesOnlyTheSound()
