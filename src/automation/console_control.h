@@ -18,7 +18,6 @@ public:
         Saturation, // s / ss, 0..100
         Hue,        // h / hh, -100..100
         Volume,     // volA / volB, 0..100
-        Position,   // TrackBarA / TrackBarB
     };
     // The buttons of a channel.
     enum class ChannelButton { Dissolve, Cut, ResetAll, ResetSpeed, Mute };
@@ -54,6 +53,8 @@ public:
     virtual void seekPlayer(int channel, qint64 microseconds) = 0;
     // The stored length of the clip loaded in the channel (microseconds), 0 when none.
     virtual qint64 clipDuration(int channel) const = 0;
+    // Where the channel's clip is (microseconds into the file); none without a clip.
+    virtual std::optional<qint64> playerPosition(int channel) const = 0;
 
     virtual int barValue(int channel, Bar bar) const = 0;
     virtual int barMaximum(int channel, Bar bar) const = 0;

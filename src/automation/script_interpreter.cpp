@@ -90,11 +90,9 @@ struct ScriptCommands {
         }
         console.pausePlayer(2);
         console.pausePlayer(1);
-        // Player B to where Player A's bar shows; an empty bar has no place to show.
-        const int maximum = console.barMaximum(1, Bar::Position);
-        if (maximum > 0)
-            console.seekPlayer(2, console.clipDuration(1) * console.barValue(1, Bar::Position) /
-                                      maximum);
+        // Player B to where Player A is; an empty channel has no place to show.
+        if (const std::optional<qint64> at = console.playerPosition(1))
+            console.seekPlayer(2, *at);
     }
 
     void play(const ScriptLine&, int channels)

@@ -307,9 +307,10 @@ QWidget* ChannelPanel::buildColourControls()
 {
     const Names& n = channelNames[m_channel - 1];
     auto* controls = new QWidget(this);
-    m_brightness = verticalBar(n.brightness, -100, 100, controls);
-    m_saturation = verticalBar(n.saturation, 0, 100, controls);
-    m_hue = verticalBar(n.hue, -100, 100, controls);
+    using namespace colour_scale;
+    m_brightness = verticalBar(n.brightness, Minimum[0], Maximum[0], controls);
+    m_saturation = verticalBar(n.saturation, Minimum[1], Maximum[1], controls);
+    m_hue = verticalBar(n.hue, Minimum[2], Maximum[2], controls);
     m_brightnessValue = spinBox(n.brightnessValue, -100, 100, controls);
     m_saturationValue = spinBox(n.saturationValue, 0, 100, controls);
     m_hueValue = spinBox(n.hueValue, -100, 100, controls);

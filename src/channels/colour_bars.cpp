@@ -1,101 +1,65 @@
 #include "channels/colour_bars.h"
 
-#include "media/ff_player.h"
+#include "engine/playout_engine.h"
 
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <cmath>
 
 namespace {
-enum { Brightness, Saturation, Hue };
-constexpr int NeutralPosition[3] = {0, 90, 0};
+constexpr ColourControl Controls[3] = {ColourControl::Brightness, ColourControl::Saturation,
+                                       ColourControl::Hue};
 } // namespace
 
-ColourBars::ColourBars(Controls controls, ClipSettings& settings, const bool& handlersArmed,
-                       std::function<TFFPlayer*()> player, QObject* parent)
+ColourBars::ColourBars(Controls controls, PlayoutEngine& engine, int channel,
+                       const bool& handlersArmed, QObject* parent)
     : QObject(parent)
     , m_controls(controls)
-    , m_settings(settings)
+    , m_engine(engine)
+    , m_channel(channel)
     , m_armed(handlersArmed)
-    , m_player(std::move(player))
 {
-    QSlider* const* bars = m_controls.bars;
-    QSpinBox* const* numbers = m_controls.numbers;
-    connect(bars[Brightness], &QSlider::valueChanged, this, [this, numbers](int position) {
-        if (!m_armed)
-            return;
-        m_settings.FBrightness = -position / 10.0;
-        numbers[Brightness]->setValue(-position);
-        send("b", m_settings.FBrightness);
-    });
-    connect(bars[Saturation], &QSlider::valueChanged, this, [this, numbers](int position) {
-        if (!m_armed)
-            return;
-        m_settings.FSaturation = (100 - position) / 10.0;
-        numbers[Saturation]->setValue(100 - position);
-        send("s", m_settings.FSaturation);
-    });
-    connect(bars[Hue], &QSlider::valueChanged, this, [this, numbers](int position) {
-        m_settings.FHue = -position / 100.0 * M_PI;
-        numbers[Hue]->setValue(-position);
-        send("H", m_settings.FHue);
-    });
-    // A number moves its bar only while it is being typed in.
-    const auto follow = [this](int which, auto positionOf) {
-        QSpinBox* number = m_controls.numbers[which];
-        connect(number, &QSpinBox::valueChanged, this, [this, number, which, positionOf](int v) {
+    for (const ColourControl which : ::Controls) {
+        const int i = int(which);
+        QSlider* bar = m_controls.bars[i];
+        connect(bar, &QSlider::valueChanged, this,
+                [this, which](int position) { moved(which, position); });
+        // A number moves its bar only while it is being typed in.
+        QSpinBox* number = m_controls.numbers[i];
+        connect(number, &QSpinBox::valueChanged, this, [bar, number, which](int shown) {
             if (number->hasFocus())
-                m_controls.bars[which]->setValue(positionOf(v));
+                bar->setValue(colour_scale::number(which, shown)); // the scale is its own inverse
         });
-    };
-    follow(Brightness, [](int v) { return -v; });
-    follow(Saturation, [](int v) { return 100 - v; });
-    follow(Hue, [](int v) { return -v; });
-    for (const int which : {Brightness, Saturation, Hue})
-        connect(m_controls.resets[which], &QPushButton::clicked, this,
-                [this, which] { m_controls.bars[which]->setValue(NeutralPosition[which]); });
-    connect(m_controls.resetAll, &QPushButton::clicked, this, &ColourBars::resetAll);
+        connect(m_controls.resets[i], &QPushButton::clicked, this,
+                [bar, i] { bar->setValue(colour_scale::Neutral[i]); });
+    }
+    connect(m_controls.resetAll, &QPushButton::clicked, this, [this] {
+        for (const ColourControl which : ::Controls)
+            m_controls.bars[int(which)]->setValue(colour_scale::Neutral[int(which)]);
+    });
+    connect(&m_engine, &PlayoutEngine::pictureChanged, this, [this](int changed) {
+        if (changed == m_channel)
+            show();
+    });
 }
 
-void ColourBars::resetAll()
+void ColourBars::moved(ColourControl which, int position)
 {
-    for (const int which : {Brightness, Saturation, Hue})
-        m_controls.bars[which]->setValue(NeutralPosition[which]);
-}
-
-int ColourBars::brightnessPosition(double brightness)
-{
-    return int(-std::lround(brightness * 10));
-}
-
-int ColourBars::saturationPosition(double saturation)
-{
-    return int(std::lround(100 - saturation * 10));
-}
-
-int ColourBars::huePosition(double hue)
-{
-    return int(-std::lround(hue * 100 / M_PI));
+    m_controls.numbers[int(which)]->setValue(colour_scale::number(which, position));
+    if (m_showing || (!m_armed && which != ColourControl::Hue))
+        return;
+    m_engine.setColour(m_channel, which, colour_scale::value(which, position));
 }
 
 void ColourBars::show()
 {
-    const int brightness = brightnessPosition(m_settings.FBrightness);
-    const int saturation = saturationPosition(m_settings.FSaturation);
-    const int hue = huePosition(m_settings.FHue);
-    m_controls.bars[Brightness]->setValue(brightness);
-    m_controls.bars[Saturation]->setValue(saturation);
-    m_controls.bars[Hue]->setValue(hue);
-    // The numbers too, also when the handlers are not armed.
-    m_controls.numbers[Brightness]->setValue(-brightness);
-    m_controls.numbers[Saturation]->setValue(100 - saturation);
-    m_controls.numbers[Hue]->setValue(-hue);
-}
-
-void ColourBars::send(const char* command, double value)
-{
-    // A channel that plays without filters has no "hue" filter: the command fails unheard.
-    if (TFFPlayer* player = m_player())
-        player->SendVideoFilterCommand("hue", command, QString::number(value, 'g', 15), 0);
+    const ClipSettings& clip = m_engine.state().clipSettings[m_channel];
+    const double values[3] = {clip.FBrightness, clip.FSaturation, clip.FHue};
+    m_showing = true;
+    for (const ColourControl which : ::Controls) {
+        const int position = colour_scale::position(which, values[int(which)]);
+        m_controls.bars[int(which)]->setValue(position);
+        m_controls.numbers[int(which)]->setValue(colour_scale::number(which, position));
+    }
+    m_showing = false;
 }

@@ -68,9 +68,8 @@ PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database
         },
         this);
     for (const int channel : {1, 2}) {
-        m_colourBars[channel - 1] = new ColourBars(
-            panel(channel)->colourControls(), state.clipSettings[channel], state.handlersArmed,
-            [this, channel] { return ThePlayer(channel); }, this);
+        m_colourBars[channel - 1] = new ColourBars(panel(channel)->colourControls(), m_engine,
+                                                   channel, state.handlersArmed, this);
         m_hooks->attach(ThePlayer(channel));
     }
     wireControls();
@@ -453,11 +452,6 @@ void PlaybackChannels::btnPauseAClick()
     livello(false);
     m_engine.togglePause(state().selectedChannel);
     livello(true);
-}
-
-void PlaybackChannels::resetColours(int channel)
-{
-    m_colourBars[channel - 1]->resetAll();
 }
 
 void PlaybackChannels::btnSetStartPointClick(int tag)

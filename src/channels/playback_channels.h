@@ -130,8 +130,6 @@ public:
     // filters" is ticked.
     void reset_info(int channel);
     PlayoutEngine& engine() const { return m_engine; }
-    // "RESET ALL" of the channel's colour.
-    void resetColours(int channel);
     // "SET START POINT" (tag 1) and "RESET START POINT" (tag 0).
     void btnSetStartPointClick(int tag);
     // "SAVE TO CLIP": the channel's settings and switches into its clip's row.

@@ -8,21 +8,35 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QSlider>
 
 namespace {
 // The console names of the controls, Player A's then Player B's, in the order of the
 // enumerations; they name what is missing.
-const char* const barNames[2][6] = {{"AlphaTrack1", "b", "s", "h", "volA", "TrackBarA"},
-                                    {"AlphaTrack2", "bb", "ss", "hh", "volB", "TrackBarB"}};
 const char* const buttonNames[8] = {"btnPlayA",      "btnPatternOff", "btnBars",   "btnBars75",
                                     "btnVGrayscale", "btnHGrayScale", "btnCircle", "btnGrid"};
 const char* const switchNames[2] = {"chkPlayAfterLoad", "btnScreen1"};
 constexpr int StageNameLength = 30;
+constexpr int VolumeMaximum = 100;
 
-int index(int channel)
+ColourControl colourOf(ConsoleControl::Bar bar)
 {
-    return channel == 2 ? 1 : 0;
+    return bar == ConsoleControl::Bar::Brightness   ? ColourControl::Brightness
+           : bar == ConsoleControl::Bar::Saturation ? ColourControl::Saturation
+                                                    : ColourControl::Hue;
+}
+
+// The bar's positions, top to bottom.
+std::pair<int, int> barRange(ConsoleControl::Bar bar)
+{
+    switch (bar) {
+    case ConsoleControl::Bar::Opacity:
+        return {0, 255};
+    case ConsoleControl::Bar::Volume:
+        return {0, VolumeMaximum};
+    default:
+        const int colour = int(colourOf(bar));
+        return {colour_scale::Minimum[colour], colour_scale::Maximum[colour]};
+    }
 }
 } // namespace
 
@@ -43,10 +57,6 @@ QStringList ConsoleControls::unresolved() const
         if (!control)
             missing.append(QString::fromLatin1(name));
     };
-    for (int c = 0; c < 2; ++c) {
-        for (int b = 0; b < 6; ++b)
-            check(m_controls.bars[c][b], barNames[c][b]);
-    }
     for (int b = 0; b < 8; ++b)
         check(m_controls.buttons[b], buttonNames[b]);
     for (int s = 0; s < 2; ++s)
@@ -93,38 +103,58 @@ qint64 ConsoleControls::clipDuration(int channel) const
     return m_state.clipSettings[channel].FDuration;
 }
 
-QSlider* ConsoleControls::bar(int channel, Bar which) const
+std::optional<qint64> ConsoleControls::playerPosition(int channel) const
 {
-    return m_controls.bars[index(channel)][int(which)];
+    const ChannelSnapshot& now = m_channels.engine().channel(channel);
+    if (now.clip == -1)
+        return std::nullopt;
+    return now.position;
 }
 
 int ConsoleControls::barValue(int channel, Bar which) const
 {
     const ChannelSnapshot& now = m_channels.engine().channel(channel);
-    if (which == Bar::Opacity)
+    const ClipSettings& clip = m_state.clipSettings[channel];
+    switch (which) {
+    case Bar::Opacity:
         return 255 - now.opacity;
-    if (which == Bar::Volume)
-        return barMaximum(channel, which) - now.volume;
-    return bar(channel, which)->value();
+    case Bar::Volume:
+        return VolumeMaximum - now.volume;
+    case Bar::Brightness:
+        return colour_scale::position(ColourControl::Brightness, clip.FBrightness);
+    case Bar::Saturation:
+        return colour_scale::position(ColourControl::Saturation, clip.FSaturation);
+    case Bar::Hue:
+        break;
+    }
+    return colour_scale::position(ColourControl::Hue, clip.FHue);
 }
 
-int ConsoleControls::barMaximum(int channel, Bar which) const
+int ConsoleControls::barMaximum(int, Bar which) const
 {
-    return bar(channel, which)->maximum();
+    return barRange(which).second;
 }
 
 void ConsoleControls::setBar(int channel, Bar which, int value)
 {
     // Within the bar's range, as the bar keeps it.
-    const int position =
-        std::clamp(value, bar(channel, which)->minimum(), barMaximum(channel, which));
+    const auto [minimum, maximum] = barRange(which);
+    const int position = std::clamp(value, minimum, maximum);
     PlayoutEngine& engine = m_channels.engine();
-    if (which == Bar::Opacity)
+    switch (which) {
+    case Bar::Opacity:
         engine.setOpacity(channel, 255 - position);
-    else if (which == Bar::Volume)
-        engine.setVolume(channel, barMaximum(channel, which) - position);
-    else
-        bar(channel, which)->setValue(position);
+        return;
+    case Bar::Volume:
+        engine.setVolume(channel, VolumeMaximum - position);
+        return;
+    case Bar::Brightness:
+    case Bar::Saturation:
+    case Bar::Hue:
+        const ColourControl colour = colourOf(which);
+        engine.setColour(channel, colour, colour_scale::value(colour, position));
+        return;
+    }
 }
 
 void ConsoleControls::click(int channel, ChannelButton button)
@@ -138,7 +168,10 @@ void ConsoleControls::click(int channel, ChannelButton button)
         m_channels.mixer().cut(channel);
         return;
     case ChannelButton::ResetAll:
-        m_channels.resetColours(channel);
+        for (const ColourControl colour :
+             {ColourControl::Brightness, ColourControl::Saturation, ColourControl::Hue})
+            engine.setColour(channel, colour,
+                             colour_scale::value(colour, colour_scale::Neutral[int(colour)]));
         return;
     case ChannelButton::ResetSpeed:
         m_channels.mixer().resetSpeed(channel);

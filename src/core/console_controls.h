@@ -8,13 +8,13 @@
 class PlaybackChannels;
 class QAbstractButton;
 class QLabel;
-class QSlider;
 class ShowDatabase;
 struct ChannelState;
 
-// The console control interface over the real console: the composition root hands over the
-// regions' controls once, when the console has been built; every command then sets those
-// controls and fires their handlers as the operator's gesture does.
+// The console control interface over the real console. The channels' transport, bars and
+// buttons are the playout engine's operations, as the operator's buttons call them; the
+// composition root hands over the few controls of other regions whose handlers a command runs
+// as the operator's click does (the pattern buttons, the two switches, the grid counts).
 class ConsoleControls : public ConsoleControl {
 public:
     struct Hooks {
@@ -24,7 +24,6 @@ public:
 
     // Indexed by channel - 1 and by the enumerations' order.
     struct Controls {
-        QSlider* bars[2][6] = {};
         QAbstractButton* buttons[8] = {};
         QAbstractButton* switches[2] = {};
         QLabel* gridCounts[2] = {}; // columns, rows
@@ -44,6 +43,7 @@ public:
     void stopPlayer(int channel) override;
     void seekPlayer(int channel, qint64 microseconds) override;
     qint64 clipDuration(int channel) const override;
+    std::optional<qint64> playerPosition(int channel) const override;
     int barValue(int channel, Bar bar) const override;
     int barMaximum(int channel, Bar bar) const override;
     void setBar(int channel, Bar bar, int value) override;
@@ -62,8 +62,6 @@ public:
     void setLevelMeters(bool on) override;
 
 private:
-    QSlider* bar(int channel, Bar bar) const;
-
     Controls m_controls;
     ChannelState& m_state;
     PlaybackChannels& m_channels;

@@ -310,12 +310,6 @@ void MainWindow::buildAutomation()
 {
     // What commands press and move, handed over by the regions that own it.
     ConsoleControls::Controls controls;
-    for (const int c : {1, 2}) {
-        ChannelPanel* p = panel(c);
-        const QList<QSlider*> bars = {p->alphaSlider(), p->brightnessBar(), p->saturationBar(),
-                                      p->hueBar(),      p->volumeSlider(),  p->positionBar()};
-        std::copy(bars.begin(), bars.end(), controls.bars[c - 1]);
-    }
     // "OFF", the bars, the grey scales, "GRID", "CIRCLE": as the pattern page lists them.
     const QList<QAbstractButton*>& patterns = m_testPatterns->patternButtons();
     const QList<QAbstractButton*> buttons = {m_transport->load(), patterns.at(0), patterns.at(1),

@@ -255,6 +255,23 @@ void PlayoutEngine::setAspectRatio(int channel, const QString& caption)
     change(channel, &ChannelSnapshot::aspectRatio, caption, &PlayoutEngine::pictureChanged);
 }
 
+void PlayoutEngine::setColour(int channel, ColourControl which, double value)
+{
+    ClipSettings& clip = m_state.clipSettings[channel];
+    double& kept = which == ColourControl::Brightness   ? clip.FBrightness
+                   : which == ColourControl::Saturation ? clip.FSaturation
+                                                        : clip.FHue;
+    const bool changed = kept != value;
+    kept = value;
+    // A channel that plays without filters has no "hue" filter: the command fails unheard.
+    const char* command = which == ColourControl::Brightness   ? "b"
+                          : which == ColourControl::Saturation ? "s"
+                                                               : "H";
+    player(channel)->SendVideoFilterCommand("hue", command, QString::number(value, 'g', 15), 0);
+    if (changed)
+        emit pictureChanged(channel);
+}
+
 void PlayoutEngine::setTransitionTime(int channel, int time)
 {
     change(channel, &ChannelSnapshot::transitionTime, time, &PlayoutEngine::mixChanged);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/colour_scale.h"
 #include "engine/show_snapshot.h"
 #include "media/player_types.h"
 #include "show/channel_state.h"
@@ -109,6 +110,9 @@ public:
     void setDeinterlace(int channel, bool on);
     // The pictures from now on in this aspect ratio (a caption of aspectRatioValue).
     void setAspectRatio(int channel, const QString& caption);
+    // The clip's brightness, saturation or hue (the values of colour_scale), sent live into
+    // the picture: the clip is not opened again.
+    void setColour(int channel, ColourControl which, double value);
 
     // A clip taken into the channel, at its start point: the channel goes from the clip it
     // held straight to this one.
@@ -149,7 +153,7 @@ signals:
     // Opacity, what the layer shows, off air, volume, mute, speed or transition time.
     void mixChanged(int channel);
     void stageChanged();
-    // "FILTER ON", deinterlace or the aspect ratio.
+    // "FILTER ON", deinterlace, the aspect ratio or a colour adjustment.
     void pictureChanged(int channel);
 
     // The channel was reset: empty, or about to take a clip.

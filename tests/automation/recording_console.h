@@ -19,9 +19,10 @@ public:
     QMap<int, QString> actions;
     bool activated = true;
     bool meters = true;
-    int values[2][6] = {};
-    int maxima[2][6] = {{255, 100, 100, 100, 100, 0}, {255, 100, 100, 100, 100, 0}};
+    int values[2][5] = {};
+    int maxima[2][5] = {{255, 100, 100, 100, 100}, {255, 100, 100, 100, 100}};
     qint64 durations[2] = {};
+    std::optional<qint64> positions[2]; // none: the channel holds no clip
     // Called on every click of a console button, for tests that act inside a handler.
     std::function<void(const QString&)> onClick;
 
@@ -37,12 +38,15 @@ public:
         calls << QStringLiteral("seek %1 %2").arg(name(channel)).arg(us);
     }
     qint64 clipDuration(int channel) const override { return durations[channel - 1]; }
+    std::optional<qint64> playerPosition(int channel) const override
+    {
+        return positions[channel - 1];
+    }
     int barValue(int channel, Bar bar) const override { return values[channel - 1][int(bar)]; }
     int barMaximum(int channel, Bar bar) const override { return maxima[channel - 1][int(bar)]; }
     void setBar(int channel, Bar bar, int value) override
     {
-        static const char* names[] = {"Opacity", "Brightness", "Saturation",
-                                      "Hue",     "Volume",     "Position"};
+        static const char* names[] = {"Opacity", "Brightness", "Saturation", "Hue", "Volume"};
         const int minimum = bar == Bar::Brightness || bar == Bar::Hue ? -100 : 0;
         value = std::clamp(value, minimum, maxima[channel - 1][int(bar)]);
         values[channel - 1][int(bar)] = value;

@@ -135,11 +135,13 @@ private slots:
     void pauseOfBothPutsBWhereAIs()
     {
         Script script;
-        script.console.durations[0] = 10'000'000;
-        script.console.maxima[0][int(ConsoleControl::Bar::Position)] = 400;
-        script.console.values[0][int(ConsoleControl::Bar::Position)] = 100;
+        script.console.positions[0] = 2'500'000;
         script.interpreter.eseguiScript("PAUSE,AB");
         QCOMPARE(script.console.calls, (QStringList{"pause B", "pause A", "seek B 2500000"}));
+        // With nothing in Player A, Player B stays where it is.
+        Script empty;
+        empty.interpreter.eseguiScript("PAUSE,AB");
+        QCOMPARE(empty.console.calls, (QStringList{"pause B", "pause A"}));
     }
 
     void connSendHandsTheTextOver()
