@@ -4,11 +4,12 @@
 #include "show/channel_state.h"
 
 ActionCommands::ActionCommands(ShowDatabase& database, ActionStore& store, ChannelState& state,
-                               ActionCommandsHost& host)
+                               ActionCommandsHost& host, std::function<void(int channel)> showSaved)
     : m_database(database)
     , m_store(store)
     , m_state(state)
     , m_host(host)
+    , m_showSaved(std::move(showSaved))
 {
 }
 
@@ -61,5 +62,5 @@ void ActionCommands::writeClipAction(ActionStore::ClipAction which, int action)
         return;
     ClipSettings& settings = m_state.clipSettings[channel];
     (which == ActionStore::ClipAction::Start ? settings.FAzione1 : settings.FAzione2) = action;
-    m_host.showSaved(channel);
+    m_showSaved(channel);
 }

@@ -4,6 +4,7 @@
 #include "show/operator_questions.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,16 +18,15 @@ public:
     // or none on "CANCEL".
     virtual std::optional<std::pair<QString, QString>> askAction(const QString& name,
                                                                  const QString& script) = 0;
-    // The channel's "SAVED" label, for a moment.
-    virtual void showSaved(int channel) = 0;
 };
 
 // The gestures of the "ACTIONS" page and its menu: add, edit, delete, and a clip's start and
 // end actions set from the current action or cleared, for the clip in the selected channel.
 class ActionCommands {
 public:
+    // `showSaved`: the channel's "SAVED" label, for a moment.
     ActionCommands(ShowDatabase& database, ActionStore& store, ChannelState& state,
-                   ActionCommandsHost& host);
+                   ActionCommandsHost& host, std::function<void(int channel)> showSaved);
 
     void add();
     void edit();
@@ -45,4 +45,5 @@ private:
     ActionStore& m_store;
     ChannelState& m_state;
     ActionCommandsHost& m_host;
+    std::function<void(int channel)> m_showSaved;
 };

@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,6 +218,10 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     m_saved = namedLabel(n.saved, "SAVED", black);
     m_saved->setStyleSheet("color: #30ff60; font-weight: bold;");
     m_saved->hide();
+    m_savedShown = new QTimer(this);
+    m_savedShown->setSingleShot(true);
+    m_savedShown->setInterval(2000);
+    connect(m_savedShown, &QTimer::timeout, m_saved, &QWidget::hide);
     auto* blackLayout = new QGridLayout(black);
     blackLayout->setContentsMargins(4, 4, 4, 4);
     blackLayout->addWidget(m_preview, 0, 0, 2, 2);
@@ -554,9 +559,10 @@ void ChannelPanel::clearPreview()
     m_preview->clear();
 }
 
-void ChannelPanel::showSaved(bool shown)
+void ChannelPanel::showSaved()
 {
-    m_saved->setVisible(shown);
+    m_saved->show();
+    m_savedShown->start();
 }
 
 int ChannelPanel::volume() const

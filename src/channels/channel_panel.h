@@ -13,6 +13,7 @@ class QPushButton;
 class QProgressBar;
 class QScrollBar;
 class QSlider;
+class QTimer;
 class QSpinBox;
 
 // The console panel of one channel (1 = Player A, 2 = Player B): what is loaded, the
@@ -66,7 +67,8 @@ public:
     // with the rectangle or outline being set) in place of the picture on air, whether the
     // preview is on or off; a null picture gives the preview back.
     void showEditPreview(const QImage& picture);
-    void showSaved(bool shown);
+    // "SAVED", for two seconds.
+    void showSaved();
 
     // The target volume: the volume slider is inverted, its maximum is silence.
     int volume() const;
@@ -139,6 +141,7 @@ private:
     QLabel* m_stateLabel;
     QLabel* m_stateLamp;
     QLabel* m_saved;
+    QTimer* m_savedShown;
     QSlider* m_alpha;
     QSpinBox* m_alphaValue;
     QPushButton* m_alphaReset;

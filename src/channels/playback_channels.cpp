@@ -41,14 +41,15 @@ QSize snapshotIconSize(const QSize& picture)
 }
 
 PlaybackChannels::PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database,
-                                   WriteOperation& write, ChannelsHost& host, ChannelPanel* panelA,
-                                   ChannelPanel* panelB, Controls controls, RenderMenu menu,
-                                   QObject* parent)
+                                   WriteOperation& write, ChannelsHost& host, Hooks hooks,
+                                   ChannelPanel* panelA, ChannelPanel* panelB, Controls controls,
+                                   RenderMenu menu, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
     , m_database(database)
     , m_write(write)
     , m_host(host)
+    , m_consoleHooks(std::move(hooks))
     , m_playlist(database.playlist)
     , m_panels{panelA, panelB}
     , m_controls(controls)
@@ -176,7 +177,7 @@ void PlaybackChannels::bindPanels()
             window->showOwnColour();
     });
     connect(&m_engine, &PlayoutEngine::endActionDue, this,
-            [this](int action) { m_host.runClipAction(action, false); });
+            [this](int action) { m_consoleHooks.runClipAction(action, false); });
     connect(&m_engine, &PlayoutEngine::refused, this,
             [this](const QString& text) { m_host.showError(text); });
     connect(&m_engine, &PlayoutEngine::fault, this,
@@ -333,7 +334,7 @@ void PlaybackChannels::showLoading(int c, const PlaylistClip& clip)
     }
     const ClipSettings& s = state().clipSettings[c];
     p->showStartPoint(s.FIn);
-    if (!m_host.selectStage(s.FNomeLayout) && s.FMonitor == 1)
+    if (!m_consoleHooks.selectStage(s.FNomeLayout) && s.FMonitor == 1)
         m_host.showWarning("Stage " + s.FNomeLayout + " not found");
     p->setVerticalFlip(clip.verticalFlip);
     p->transitionTime()->setValue(clip.transitionTime);
@@ -428,9 +429,9 @@ void PlaybackChannels::btnResumeClick()
     }
     livello(false);
     m_engine.play(c);
-    m_host.ApplyClipStage(c);
+    m_consoleHooks.applyClipStage(c);
     if (state().clipSettings[c].FAzione1 != -1)
-        m_host.runClipAction(state().clipSettings[c].FAzione1, true);
+        m_consoleHooks.runClipAction(state().clipSettings[c].FAzione1, true);
     livello(true);
 }
 
@@ -476,9 +477,9 @@ void PlaybackChannels::writeClip(int c, const std::function<void(WriteDataset&)>
     const bool written = m_write.changeRow(
         QStringLiteral("The clip \"%1\" was not saved").arg(title),
         QStringLiteral("the clip \"%1\"").arg(title), m_database.p, k, [&] { edit(m_database.p); },
-        [&] { m_host.refreshAfterWrite(k); });
+        [&] { m_consoleHooks.refreshAfterWrite(k); });
     if (written)
-        m_host.showSaved(c);
+        panel(c)->showSaved();
 }
 
 void PlaybackChannels::btnSaveClipClick(int c)

@@ -31,17 +31,6 @@ class WriteOperation;
 class ChannelsHost {
 public:
     virtual ~ChannelsHost() = default;
-    // The starting clip's own stage.
-    virtual void ApplyClipStage(int channel) = 0;
-    // Runs a clip's start or end action; an id without an action runs nothing.
-    virtual void runClipAction(int id, bool atStart) = 0;
-    // After a clip was written: the lists again, with that clip selected.
-    virtual void refreshAfterWrite(int clip) = 0;
-    // Puts the stage list's cursor, as shown, on the stage of this name; false when there is
-    // none.
-    virtual bool selectStage(const QString& name) = 0;
-    // The channel's "SAVED" label, for a moment.
-    virtual void showSaved(int channel) = 0;
     virtual void showError(const QString& text) = 0;
     virtual void showWarning(const QString& text) = 0;
     // A fault during the show: logged, and told to the operator without waiting for an
@@ -97,8 +86,19 @@ public:
         QAbstractButton* loadVolumeValue;
     };
 
+    // What the channels ask of the stage, the automation and the lists.
+    struct Hooks {
+        // The starting clip's own stage.
+        std::function<void(int channel)> applyClipStage;
+        // Runs a clip's start or end action; an id without an action runs nothing.
+        std::function<void(int id, bool atStart)> runClipAction;
+        // After a clip was written: the lists again, with that clip selected.
+        std::function<void(int clip)> refreshAfterWrite;
+        // The stage list's cursor on the stage of this name; false when there is none.
+        std::function<bool(const QString& name)> selectStage;
+    };
     PlaybackChannels(PlayoutEngine& engine, ShowDatabase& database, WriteOperation& write,
-                     ChannelsHost& host, ChannelPanel* panelA, ChannelPanel* panelB,
+                     ChannelsHost& host, Hooks hooks, ChannelPanel* panelA, ChannelPanel* panelB,
                      Controls controls, RenderMenu menu, QObject* parent = nullptr);
     ~PlaybackChannels() override;
 
@@ -180,6 +180,7 @@ private:
     ShowDatabase& m_database;
     WriteOperation& m_write;
     ChannelsHost& m_host;
+    Hooks m_consoleHooks;
     DatasetPlaylist m_playlist;
     ChannelPanel* m_panels[2];
     Controls m_controls;

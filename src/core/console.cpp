@@ -2,6 +2,7 @@
 
 #include "channels/filter_panel.h"
 #include "channels/playback_channels.h"
+#include "core/console_stage.h"
 #include "core/main_window.h"
 #include "stage/live_video_page.h"
 #include "stage/output_window.h"
@@ -31,7 +32,7 @@ bool Console::start()
         return false;
     auto editor =
         std::make_unique<StageEditor>(m_main->currentStage, m_main->settings(),
-                                      m_main->displayScreens(), m_main->stageEditorHost());
+                                      m_main->displayScreens(), m_main->stage().editorHost());
     StageEditor* layersetup = editor.get();
     m_windows.push_back(std::move(editor));
     auto filters = std::make_unique<FilterPanel>(m_main->channels());

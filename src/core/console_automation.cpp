@@ -6,6 +6,7 @@
 #include "automation/connection_store.h"
 #include "automation/remote_command_server.h"
 #include "automation/script_interpreter.h"
+#include "channels/channel_panel.h"
 #include "channels/playback_channels.h"
 #include "core/dmx_control.h"
 #include "core/main_menu.h"
@@ -76,8 +77,10 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
         std::make_unique<ActionStore>(database, parts.write, [this](int clip, int action) {
             m_hooks.refreshLists(clip, action, -1);
         });
-    m_actionCommands = std::make_unique<ActionCommands>(database, *m_actionStore,
-                                                        parts.engine.state(), parts.actionHost);
+    PlaybackChannels* channels = &parts.channels;
+    m_actionCommands = std::make_unique<ActionCommands>(
+        database, *m_actionStore, parts.engine.state(), parts.actionHost,
+        [channels](int channel) { channels->panel(channel)->showSaved(); });
     const ReadDataset* actions = &database.dbAzioni;
     parts.library.wireActions(*m_actionCommands, [this, actions] {
         if (!actions->isEmpty())
@@ -146,6 +149,13 @@ void ConsoleAutomation::showRunError(const QString& message, ActionRunner::Sourc
     default:
         m_hooks.showErrorWithoutWaiting(message);
     }
+}
+
+void ConsoleAutomation::runClipAction(int id, bool atStart)
+{
+    m_hooks.selectAction(id); // the ACTIONS grid shows what runs, as for the pad and MIDI
+    m_runner->runAction(id,
+                        atStart ? ActionRunner::Source::ClipStart : ActionRunner::Source::ClipEnd);
 }
 
 void ConsoleAutomation::restore(ArtNetLibrary* artNet)

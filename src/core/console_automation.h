@@ -94,6 +94,9 @@ public:
         return kind == ControlMapKind::Midi ? *m_midiMap : *m_dmxMap;
     }
 
+    // A clip's start or end action, shown in the action grid as it runs; an id without an
+    // action runs nothing.
+    void runClipAction(int id, bool atStart);
     // At start: the Art-Net receiver DMX listens with (none: nothing to activate), the MIDI
     // devices, and the remote inputs switched on as they were.
     void restore(ArtNetLibrary* artNet);

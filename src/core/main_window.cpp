@@ -12,6 +12,7 @@
 #include "core/console_controls.h"
 #include "core/console_keys.h"
 #include "core/console_pages.h"
+#include "core/console_stage.h"
 #include "core/desktop_settings.h"
 #include "core/dmx_control.h"
 #include "core/main_menu.h"
@@ -182,34 +183,9 @@ void MainWindow::buildConsole()
     m_preferences = m_pagina->preferences();
     m_clipInformation = m_pagina->clipInformation();
 
-    const StagePage::Controls& stage = m_stagePage->controls();
-    m_stageController =
-        new StageController(currentStage, m_database.layoutdb1,
-                            {stage.changeBackground, stage.changeLayerA, stage.changeLayerB,
-                             stage.stageActive, m_testPatterns->patternButtons()},
-                            this);
-    connect(stage.take, &QAbstractButton::clicked, m_stageController, &StageController::take);
     m_engine = new PlayoutEngine(this);
-    connect(m_stageController, &StageController::stageOnAir, m_engine,
-            &PlayoutEngine::setStageOnAir);
     connect(m_engine, &PlayoutEngine::stageChanged, m_mixer,
             [this] { m_mixer->showStageOnAir(m_engine->snapshot().stage); });
-    m_stageCommands = new StageCommands(m_database, m_write, *this, currentStage,
-                                        {stage.changeBackground, stage.changeLayerA,
-                                         stage.changeLayerB, stage.moveUp, stage.moveDown},
-                                        this);
-    nascondi = new QTimer(this);
-    nascondi->setSingleShot(true);
-    nascondi->setInterval(2000);
-    connect(nascondi, &QTimer::timeout, this, [this] {
-        for (ChannelPanel* panel : m_panels)
-            panel->showSaved(false);
-    });
-    connect(stage.saveToClip, &QAbstractButton::clicked, this, [this] {
-        const int channel = state().selectedChannel;
-        if (m_stageCommands->saveToClip(state().codice(channel), m_engine->channel(channel).title))
-            showSaved(channel);
-    });
 
     m_clipAdding = new ClipAdding(m_database, m_write, central);
     m_clipFiles = new ClipFiles(
@@ -258,7 +234,7 @@ void MainWindow::buildConsole()
         m_transport->playAfterLoad(),
         m_transport->repeatPlaylist(),
         m_transport->automaticPlay(),
-        stage.stageActive,
+        m_stagePage->controls().stageActive,
         m_testPatterns->patternButtons().first(),
         m_mixer->setStartPoint(),
         m_mixer->resetStartPoint(),
@@ -270,8 +246,13 @@ void MainWindow::buildConsole()
         loads.loadSpeedValue,
         loads.loadFilters,
         loads.loadVolumeValue};
-    m_channels = new PlaybackChannels(*m_engine, m_database, m_write, *this, m_panels[0],
-                                      m_panels[1], controls,
+    PlaybackChannels::Hooks channelHooks{
+        [this](int channel) { m_stage->applyClipStage(channel); },
+        [this](int id, bool atStart) { m_automation->runClipAction(id, atStart); },
+        [this](int clip) { m_lists->refreshAfterWrite(clip); },
+        [this](const QString& name) { return m_lists->selectStage(name); }};
+    m_channels = new PlaybackChannels(*m_engine, m_database, m_write, *this, channelHooks,
+                                      m_panels[0], m_panels[1], controls,
                                       {{m_menu->action("Options/Render video/Default"),
                                         m_menu->action("Options/Render video/Direct Draw"),
                                         m_menu->action("Options/Render video/GDI")},
@@ -281,10 +262,13 @@ void MainWindow::buildConsole()
                                        m_menu->action("Options/Support Audio 5.1")},
                                       this);
     connect(m_clipCommands, &ClipCommands::clipRenamed, m_engine, &PlayoutEngine::renameClip);
-    connect(m_stageController, &StageController::layerMoved, this,
-            [this](int channel) { m_channels->ThePlayer(channel)->UpdateScreenPosition(); });
-    connect(m_stageController, &StageController::layersApplied, &m_channels->mixer(),
-            &ChannelMixer::stageApplied);
+    m_stage = new ConsoleStage({m_database, m_write, currentStage, screenDpi, *m_stagePage,
+                                *m_testPatterns, *m_preferences, *m_library, *m_lists, *m_engine,
+                                *m_channels, *this, *this},
+                               {[this](const QString& text) { showError(text); },
+                                [this](const QString& text) { m_dialogs->inform(text); },
+                                [this](bool on) { setLevelMeters(on); }},
+                               this);
     buildAutomation();
 
     auto* left = m_leftColumn = new QVBoxLayout;
@@ -331,7 +315,8 @@ void MainWindow::buildAutomation()
          [this](int clip, int action, int connection) {
              m_lists->refreshKeeping(clip, action, connection);
          },
-         [this](int id) { selectAction(id); }, [this](int channel) { ApplyClipStage(channel); },
+         [this](int id) { m_lists->selectAction(id); },
+         [this](int channel) { m_stage->applyClipStage(channel); },
          [this](bool on) { setLevelMeters(on); },
          [this] {
              QList<QRect> screens;
@@ -392,22 +377,12 @@ void MainWindow::wireMenus()
             [this] { setFullScreenMode(true); });
     connect(m_menu->action("Options/Interface/Windowed mode"), &QAction::triggered, this,
             [this] { setFullScreenMode(false); });
-    m_stageCommands->wireMenu(*m_menu);
+    m_stage->wireMenu(*m_menu);
     m_playlists->wireMenus(*m_menu, *m_library->clipMenu());
     m_clipFiles->wireMenus(*m_menu, *m_library->clipMenu());
     m_clipCommands->wireMenus(*m_menu, *m_library->clipMenu(), *m_playlistButtons->menu());
 
     DesktopSettings::wireMenu(*m_menu);
-}
-
-void MainWindow::ApplyClipStage(int channel)
-{
-    const ClipSettings& clip = state().clipSettings[channel];
-    const bool loadStage = m_preferences->checks().loadStage->isChecked();
-    m_stageController->ApplyClipStage(clip.FMonitor, clip.FNomeLayout, clip.FChangeA, clip.FChangeB,
-                                      clip.FChangeBG, loadStage);
-    m_library->clipGrid()->viewport()->update();
-    m_library->connectionGrid()->viewport()->update();
 }
 
 void MainWindow::addClips(const QStringList& files)
@@ -488,40 +463,6 @@ void MainWindow::setLevelMeters(bool on)
     m_channels->livello(on);
 }
 
-void MainWindow::runClipAction(int id, bool atStart)
-{
-    selectAction(id); // the ACTIONS grid shows what runs, as for the pad and MIDI
-    m_automation->runner().runAction(id, atStart ? ActionRunner::Source::ClipStart
-                                                 : ActionRunner::Source::ClipEnd);
-}
-
-void MainWindow::refreshAfterWrite(int clip)
-{
-    AggiornaElementi(clip, m_playlists->current(), onAirStageName(), 1, 1);
-    m_library->clipGrid()->setRowHeight(30);
-    m_library->connectionGrid()->setRowHeight(30);
-}
-
-void MainWindow::selectAction(int id)
-{
-    if (m_database.dbAzioni.locate("id", id))
-        m_library->actionGrid()->showCursor();
-}
-
-bool MainWindow::selectStage(const QString& name)
-{
-    if (!m_database.layoutdb1.locate("nome", name))
-        return false;
-    m_stagePage->grid()->showCursor(); // "TAKE" takes what is shown
-    return true;
-}
-
-void MainWindow::showSaved(int channel)
-{
-    panel(channel)->showSaved(true);
-    nascondi->start();
-}
-
 void MainWindow::showError(const QString& text)
 {
     m_dialogs->error(text);
@@ -592,58 +533,15 @@ bool MainWindow::FormCreate()
     return true;
 }
 
-void MainWindow::openStageEditor()
-{
-    if (!m_stageEditor)
-        return;
-    currentStage.copiaLayout(m_database.layoutdb1);
-    m_stageEditor->edit(m_database.layoutdb1.text("nome"), screenDpi);
-    m_stageEditor->move(geometry().center() - m_stageEditor->rect().center());
-}
-
-StageEditor::Host MainWindow::stageEditorHost()
-{
-    StageEditor::Host host;
-    host.apply = [this] {
-        m_stageController->CreaLayout(m_stagePage->controls().stageActive->isChecked());
-    };
-    host.stageActive = [this] { return m_stagePage->controls().stageActive->isChecked(); };
-    host.stageOnAir = [this] { return onAirStageName(); };
-    host.save = [this](const QString& name) { return m_stageCommands->saveStage(name); };
-    host.showError = [this](const QString& text) { showError(text); };
-    host.showInformation = [this](const QString& text) { m_dialogs->inform(text); };
-    host.questions = this;
-    host.levelMeters = [this](bool on) { setLevelMeters(on); };
-    return host;
-}
-
-void MainWindow::showStages(const QString& selected)
-{
-    AggiornaElementi(int(m_database.playlist.integer("codice")), m_playlists->current(), selected,
-                     1, 1);
-}
-
-void MainWindow::showFirstPlaylist()
-{
-    m_database.lista.first();
-    AggiornaElementi(-1, m_database.lista.text("lista"), QString(), 1, 1);
-    m_playlists->showFirst();
-}
-
 void MainWindow::FormShow(const ConsoleWindows& windows)
 {
     m_shown = true;
     m_dialogs->attach(windows.nuovoTesto, windows.addAction, windows.addConnection);
     m_automation->attach(windows.fAzioni, windows.elencoMIDI, windows.elencoDMX);
     m_library->wireMappers(windows.elencoMIDI, windows.elencoDMX, *m_menu, m_database.dbAzioni);
-    m_stageController->attachWindows(windows.playout0, windows.playout, windows.playoutB);
+    m_stage->attach(windows.playout0, windows.playout, windows.playoutB, windows.layersetup);
     if (windows.playout && windows.playoutB)
         m_channels->attachOutputs(windows.playout, windows.playoutB);
-    m_stageEditor = windows.layersetup;
-    connect(m_stagePage->controls().setup, &QAbstractButton::clicked, this,
-            &MainWindow::openStageEditor);
-    connect(m_menu->action("Stage/Stage Setup"), &QAction::triggered, this,
-            &MainWindow::openStageEditor);
     m_liveVideo->attach(
         {[windows](int channel) { return channel == 2 ? windows.playoutB : windows.playout; },
          nullptr,

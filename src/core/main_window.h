@@ -13,8 +13,6 @@
 #include "shared/settings_files.h"
 #include "show/channel_state.h"
 #include "show/current_stage.h"
-#include "stage/stage_commands.h"
-#include "stage/stage_editor.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -25,6 +23,7 @@ class ChannelPanel;
 class ClipAdding;
 class ClipFiles;
 class ConsoleKeys;
+class ConsoleStage;
 class ConsolePages;
 class ControlMapper;
 class MidiControl;
@@ -52,8 +51,6 @@ class LiveVideoPage;
 class MainMenu;
 class MixerPanel;
 class OutputWindow;
-class StageController;
-class QTimer;
 class PlaylistButtons;
 class PreferencesPage;
 class QVBoxLayout;
@@ -83,7 +80,6 @@ struct ConsoleWindows {
 // state and the regions of the console, and wires them together.
 class MainWindow : public QMainWindow,
                    public PlaylistHost,
-                   public StageCommandsHost,
                    public ChannelsHost,
                    public ActionCommandsHost,
                    public ConnectionCommandsHost {
@@ -115,7 +111,7 @@ public:
     WriteOperation& writeOperation() { return m_write; }
     Playlists& playlists() { return *m_playlists; }
     ClipCommands& clipCommands() { return *m_clipCommands; }
-    StageController& stages() { return *m_stageController; }
+    ConsoleStage& stage() { return *m_stage; }
     PlaybackChannels& channels() { return *m_channels; }
     PlayoutEngine& engine() { return *m_engine; }
     LiveVideoPage& liveVideo() { return *m_liveVideo; }
@@ -128,9 +124,6 @@ public:
     // The level meters of both players run (`livello`); write operations pause them.
     bool levelMetersOn() const { return m_levelMeters; }
 
-    // The autoload stage of the clip starting on channel c (1 = Player A, 2 = Player B).
-    void ApplyClipStage(int channel) override;
-
     // Automation: the console as commands see it, the one script interpreter and the one
     // runner of script lines, the senders of CONNSEND.
     ConsoleAutomation& automation() { return *m_automation; }
@@ -142,13 +135,8 @@ public:
     ActionCommands& actionCommands() { return m_automation->actionCommands(); }
     ConnectionCommands& connectionCommands() { return m_automation->connectionCommands(); }
     ControlMapStore& controlMap(ControlMapKind kind) { return m_automation->controlMap(kind); }
-    // What the stage editor works with: the current stage, the settings, the screens and the
-    // operations it asks for.
-    StageEditor::Host stageEditorHost();
     const SettingsFiles& settings() const { return m_settings; }
     DisplayScreens& displayScreens() { return *m_services.screens; }
-    // "STAGE SETUP": the selected stage into the current stage, and the editor on it.
-    void openStageEditor();
     VideoLoopRender& loopRender();
     // The console's script line (`eseguiScript`): runs at once, throws ScriptError.
     void eseguiScript(const QString& testo);
@@ -181,14 +169,7 @@ private:
     QString onAirStageName() const override;
     void setLevelMeters(bool on) override;
     std::optional<QString> chooseMediaFile() override;
-    // StageCommandsHost
-    void showStages(const QString& selected) override;
-    void showFirstPlaylist() override;
     // ChannelsHost
-    void runClipAction(int id, bool atStart) override;
-    void refreshAfterWrite(int clip) override;
-    bool selectStage(const QString& name) override;
-    void showSaved(int channel) override;
     void showFault(const QString& text) override;
     void showStatus(const QString& text) override;
     // ActionCommandsHost
@@ -201,8 +182,6 @@ private:
     std::optional<QString> chooseProgram() override;
 
     void buildAutomation();
-    // The action of this id becomes the current one in the action grid (when it exists).
-    void selectAction(int id);
     void buildConsole();
     void wireMenus();
     // "Fullscreen mode" (true) or "Windowed mode".
@@ -233,11 +212,9 @@ private:
     MainMenu* m_menu = nullptr;
     Playlists* m_playlists = nullptr;
     ClipCommands* m_clipCommands = nullptr;
-    StageController* m_stageController = nullptr;
-    StageCommands* m_stageCommands = nullptr;
+    ConsoleStage* m_stage = nullptr;
     PlayoutEngine* m_engine = nullptr;
     PlaybackChannels* m_channels = nullptr;
-    QTimer* nascondi = nullptr; // hides the SAVED labels
     ChannelPanel* m_panels[2] = {};
     MixerPanel* m_mixer = nullptr;
     TransportBar* m_transport = nullptr;
@@ -248,7 +225,6 @@ private:
     QVBoxLayout* m_leftColumn = nullptr; // lower left: transport and playlists over the library
     StagePage* m_stagePage = nullptr;
     TestPatternPage* m_testPatterns = nullptr;
-    StageEditor* m_stageEditor = nullptr;
     LiveVideoPage* m_liveVideo = nullptr;
     PreferencesPage* m_preferences = nullptr;
     ClipInformationPage* m_clipInformation = nullptr;

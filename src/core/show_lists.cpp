@@ -51,6 +51,39 @@ void ShowLists::refreshKeeping(int clip, int action, int connection)
             shown(action, m_database.dbAzioni, "id"), shown(connection, m_database.dbConn, "id"));
 }
 
+void ShowLists::refreshAfterWrite(int clip)
+{
+    refresh(clip, m_playlists.current(), m_hooks.stageOnAir(), 1, 1);
+    m_grids.library->clipGrid()->setRowHeight(30);
+    m_grids.library->connectionGrid()->setRowHeight(30);
+}
+
+void ShowLists::showStages(const QString& selected)
+{
+    refresh(int(m_database.playlist.integer("codice")), m_playlists.current(), selected, 1, 1);
+}
+
+void ShowLists::showFirstPlaylist()
+{
+    m_database.lista.first();
+    refresh(-1, m_database.lista.text("lista"), QString(), 1, 1);
+    m_playlists.showFirst();
+}
+
+void ShowLists::selectAction(int id)
+{
+    if (m_database.dbAzioni.locate("id", id))
+        m_grids.library->actionGrid()->showCursor();
+}
+
+bool ShowLists::selectStage(const QString& name)
+{
+    if (!m_database.layoutdb1.locate("nome", name))
+        return false;
+    m_grids.stages->grid()->showCursor(); // "TAKE" takes what is shown
+    return true;
+}
+
 void ShowLists::readAgain()
 {
     refresh(int(m_database.playlist.integer("codice")), m_playlists.current(),

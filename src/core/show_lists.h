@@ -44,12 +44,22 @@ public:
     // The same with this clip, action and connection current; -1 keeps the one shown (the
     // playlist and the stage on air are always kept).
     void refreshKeeping(int clip = -1, int action = -1, int connection = -1);
+    // After a clip was written: the lists again, with that clip selected.
+    void refreshAfterWrite(int clip);
+    // The lists again with this stage selected; the playlist and the clip shown stay.
+    void showStages(const QString& selected);
+    // The lists as at start-up, the first playlist shown.
+    void showFirstPlaylist();
     // Everything read again, every cursor where it was.
     void readAgain();
     // The lists shown again from what was read.
     void reload();
     // The current playlist's clips.
     void showClips();
+    // The action of this id becomes the current one in the action grid (when it exists).
+    void selectAction(int id);
+    // The stage list's cursor, as shown, on the stage of this name; false when there is none.
+    bool selectStage(const QString& name);
 
 private:
     ShowDatabase& m_database;

@@ -1,3 +1,4 @@
+#include "core/console_stage.h"
 #include "core/main_menu.h"
 #include "stage/output_window.h"
 #include "stage/stage_mask.h"
@@ -245,7 +246,7 @@ private slots:
         clip.FChangeB = 0;
         clip.FChangeBG = 1;
         const QRect layerB = stages.window("playoutB")->geometry();
-        stages.main->ApplyClipStage(2);
+        stages.main->stage().applyClipStage(2);
         QCOMPARE(stages.child<QLabel>("stageOnAir")->text(), QString("Main"));
         QVERIFY(!stages.child<QAbstractButton>("chkChangeLayerB")->isChecked());
         QCOMPARE(stages.window("playout")->geometry(), QRect(0, 0, 1920, 1080));

@@ -1,5 +1,6 @@
 // The stage editor on the real console, driven with mouse events; the desktop's screens are a
 // fake with two monitors (one output with one mode is all this machine has).
+#include "stage/stage_editor.h"
 #include "stage/stage_exchange.h"
 #include "support/modal_answers.h"
 #include "support/started_console.h"
