@@ -22,6 +22,7 @@
 #include "library/library_pages.h"
 #include "library/playlists.h"
 #include "library/show_check_command.h"
+#include "stage/display_screens.h"
 #include "ui/action_pad.h"
 #include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
@@ -65,8 +66,15 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
         m_showLogWindow->show();
         m_showLogWindow->raise();
     });
+    DisplayScreens* screens = &parts.screens;
+    const auto monitors = [screens] {
+        QList<QRect> areas;
+        for (const DisplayScreens::Monitor& m : screens->monitors())
+            areas.append(QRect(m.position, QSize(m.width, m.height)));
+        return areas;
+    };
     new ShowCheckCommand(parts.menu.action("Library/Check show"), database, parts.engine,
-                         {m_hooks.askYesNo, m_hooks.showError, m_hooks.screens}, parts.window);
+                         {m_hooks.askYesNo, m_hooks.showError, monitors}, parts.window);
 
     m_server = new RemoteCommandServer(
         [this](const QStringList& commands, const QString& peer) {

@@ -5,7 +5,6 @@
 #include "core/console_controls.h"
 
 #include <QObject>
-#include <QRect>
 #include <functional>
 #include <memory>
 
@@ -19,6 +18,7 @@ class ConnectionCommandsHost;
 class ConnectionSenders;
 class ConnectionStore;
 class ControlMapper;
+class DisplayScreens;
 class DmxControl;
 class LibraryPages;
 class MainMenu;
@@ -59,6 +59,7 @@ public:
         Playlists& playlists;
         LibraryPages& library;
         PreferencesPage& preferences;
+        DisplayScreens& screens; // what "Check show" checks the stages against
         ConsoleControls::Controls controls;
         ActionCommandsHost& actionHost;
         ConnectionCommandsHost& connectionHost;
@@ -76,7 +77,6 @@ public:
         std::function<void(int id)> selectAction;
         std::function<void(int channel)> applyClipStage;
         std::function<void(bool on)> setLevelMeters;
-        std::function<QList<QRect>()> screens;
     };
 
     ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent = nullptr);

@@ -62,6 +62,12 @@ void ConsoleStage::attach(OutputWindow* background, OutputWindow* layerA, Output
 {
     m_controller->attachWindows(background, layerA, layerB);
     m_editor = editor;
+    PlaybackChannels* channels = &m_parts.channels;
+    m_parts.patterns.attach(
+        {[this] { return m_parts.engine.state().selectedChannel; },
+         [layerA, layerB](int channel) { return channel == 2 ? layerB : layerA; },
+         [channels](int channel) { return channels->clipOpen(channel); },
+         m_parts.page.controls().stageActive, m_hooks.setLevelMeters, m_hooks.showStatus});
 }
 
 StageEditor::Host ConsoleStage::editorHost()

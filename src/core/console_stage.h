@@ -45,13 +45,15 @@ public:
         std::function<void(const QString&)> showError;
         std::function<void(const QString&)> showInformation;
         std::function<void(bool on)> setLevelMeters;
+        std::function<void(const QString&)> showStatus;
     };
     ConsoleStage(Parts parts, Hooks hooks, QObject* parent = nullptr);
 
     StageController& controller() { return *m_controller; }
     // The "Stage" menu's commands.
     void wireMenu(MainMenu& menu);
-    // The windows made after the console: the background's and the layers', and the editor.
+    // The windows made after the console: the background's and the layers' (where test
+    // patterns go too), and the editor.
     void attach(OutputWindow* background, OutputWindow* layerA, OutputWindow* layerB,
                 StageEditor* editor);
     // What the stage editor works with: the current stage, and the operations it asks for.

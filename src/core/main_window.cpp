@@ -1,29 +1,17 @@
 #include "core/main_window.h"
 
-#include "automation/connection_senders.h"
-#include "automation/connection_store.h"
-#include "automation/remote_command_server.h"
 #include "automation/script_interpreter.h"
 #include "channels/channel_panel.h"
 #include "channels/filter_panel.h"
 #include "channels/mixer_panel.h"
-#include "channels/position_bar.h"
 #include "channels/transport_bar.h"
-#include "core/console_controls.h"
 #include "core/console_keys.h"
 #include "core/console_pages.h"
 #include "core/console_stage.h"
 #include "core/desktop_settings.h"
-#include "core/dmx_control.h"
 #include "core/main_menu.h"
-#include "core/midi_control.h"
-#include "core/on_air_state.h"
-#include "core/osc_control.h"
 #include "core/preferences_page.h"
-#include "core/remote_switches.h"
 #include "core/show_lists.h"
-#include "core/show_log.h"
-#include "core/show_put_back.h"
 #include "data/database_error.h"
 #include "data/database_file.h"
 #include "data/show_follower.h"
@@ -34,54 +22,32 @@
 #include "library/clip_information_page.h"
 #include "library/library_pages.h"
 #include "library/playlist_buttons.h"
-#include "library/show_check_command.h"
-#include "media/ff_player.h"
 #include "stage/display_screens.h"
 #include "stage/live_video_page.h"
-#include "stage/stage_commands.h"
-#include "stage/stage_controller.h"
 #include "stage/stage_page.h"
 #include "stage/test_pattern_page.h"
 #include "ui/action_pad.h"
 #include "ui/console_dialogs.h"
-#include "ui/control_mapper.h"
 #include "ui/dataset_grid.h"
-#include "ui/show_log_window.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
 // What a window manager's title bar and frame take beside the console on a screen.
 constexpr int TitleBarRoom = 40;
-
-QString localIPv4Address()
-{
-    for (const QHostAddress& address : QNetworkInterface::allAddresses())
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            return address.toString();
-    return {};
-}
-
 } // namespace
 
 MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
@@ -99,28 +65,25 @@ MainWindow::MainWindow(SettingsFiles settings, PlatformServices services)
     buildConsole();
     wireMenus();
     m_keys = new ConsoleKeys({this,
-                              m_transport,
-                              {m_panels[0], m_panels[1]},
-                              m_library->clipGrid(),
+                              m_regions->transport,
+                              {m_regions->panels[0], m_regions->panels[1]},
+                              m_regions->library->clipGrid(),
                               [this] { return state().selectedChannel; },
                               [this](int channel) { selectLayer(channel); }},
                              this);
+    const auto readAgainWhenFree = [this] {
+        if (!operatorBusy())
+            m_lists->readAgain();
+    };
     // What other seats change shows within a second or two, without a gesture.
     m_follower = new ShowFollower(
-        m_database, [this] { return operatorBusy(); },
-        [this] {
-            if (!operatorBusy())
-                m_lists->readAgain();
-        },
-        this);
+        m_database, [this] { return operatorBusy(); }, readAgainWhenFree, this);
     // Coming back to the console shows what other workstations changed meanwhile.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState to) {
-        if (to == Qt::ApplicationActive)
-            QTimer::singleShot(0, this, [this] {
-                if (!operatorBusy())
-                    m_lists->readAgain();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this, readAgainWhenFree](Qt::ApplicationState to) {
+                if (to == Qt::ApplicationActive)
+                    QTimer::singleShot(0, this, readAgainWhenFree);
             });
-    });
 }
 
 bool MainWindow::operatorBusy() const
@@ -144,73 +107,50 @@ void MainWindow::buildConsole()
     m_playlists = new Playlists(m_database, m_write, *this, this);
     m_clipCommands = new ClipCommands(m_database, m_write, *this, *m_playlists, this);
 
-    // The console fits a 1920x1080 screen less a desktop panel; under a larger desktop scaling
-    // it scrolls rather than reach past the screen.
-    auto* central = new QWidget;
-    auto* area = new QScrollArea(this);
-    area->setObjectName("console");
-    area->setWidget(central);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setFocusPolicy(Qt::NoFocus);
-    setCentralWidget(area);
-    statusBar(); // there from the start: a first message does not make the window taller
-
-    m_panels[0] = new ChannelPanel(1, central);
-    m_panels[1] = new ChannelPanel(2, central);
+    m_regions = std::make_unique<ConsoleRegions>(*this, m_database, m_write, m_settings,
+                                                 *m_playlists, *m_menu);
     auto* layers = new QButtonGroup(this);
-    for (ChannelPanel* panel : m_panels)
+    for (ChannelPanel* panel : m_regions->panels) {
         layers->addButton(panel->layerButton(), panel->channel());
-    panel(2)->layerButton()->setChecked(true); // layer B is selected in a fresh console
-    connect(layers, &QButtonGroup::idClicked, this, &MainWindow::selectLayer);
-    for (ChannelPanel* panel : m_panels)
         connect(panel, &ChannelPanel::previewClicked, this, [this](int channel) {
             if (channel != state().selectedChannel)
                 selectLayer(channel);
         });
-    m_mixer = new MixerPanel(central);
-
-    m_transport = new TransportBar(m_settings, m_menu->repeatPlaylist(), central);
-    connect(m_transport, &TransportBar::settingsWriteFailed, this,
+    }
+    panel(2)->layerButton()->setChecked(true); // layer B is selected in a fresh console
+    connect(layers, &QButtonGroup::idClicked, this, &MainWindow::selectLayer);
+    connect(m_regions->transport, &TransportBar::settingsWriteFailed, this,
             [this](const QString& message) { showError(message); });
-    m_playlistButtons = new PlaylistButtons(m_database, *m_playlists, central);
-    m_library = new LibraryPages(m_database, central);
-
-    m_pagina = new ConsolePages(m_database, m_settings, central);
-    m_stagePage = m_pagina->stage();
-    m_liveVideo = m_pagina->liveVideo();
-    m_testPatterns = m_pagina->testPatterns();
-    m_preferences = m_pagina->preferences();
-    m_clipInformation = m_pagina->clipInformation();
 
     m_engine = new PlayoutEngine(this);
-    connect(m_engine, &PlayoutEngine::stageChanged, m_mixer,
-            [this] { m_mixer->showStageOnAir(m_engine->snapshot().stage); });
+    connect(m_engine, &PlayoutEngine::stageChanged, m_regions->mixer,
+            [this] { m_regions->mixer->showStageOnAir(m_engine->snapshot().stage); });
 
-    m_clipAdding = new ClipAdding(m_database, m_write, central);
     m_clipFiles = new ClipFiles(
-        m_database.playlist, *m_playlists, *m_clipAdding, m_settings,
+        m_database.playlist, *m_playlists, *m_regions->clipAdding, m_settings,
         {[this](const QString& folder) { return m_dialogs->chooseMediaFiles(folder); },
          [this] { return chooseMediaFile(); },
          [this] {
-             return ClipAdder::Defaults{m_preferences->defaultAspect(),
-                                        m_preferences->defaultStatus()};
+             return ClipAdder::Defaults{m_regions->pages->preferences()->defaultAspect(),
+                                        m_regions->pages->preferences()->defaultStatus()};
          },
-         [this] { return m_preferences->convertResolution(); },
+         [this] { return m_regions->pages->preferences()->convertResolution(); },
          [this](const QString& playlist) { AggiornaElementi(1, playlist, onAirStageName(), 0, 1); },
          [this](const QString& text) { showError(text); },
          [this](const QString& text) { showStatus(text); }},
         this);
 
-    DatasetGrid* clips = m_library->clipGrid();
+    DatasetGrid* clips = m_regions->library->clipGrid();
     connect(clips, &DatasetGrid::cursorMoved, this,
-            [this] { m_clipInformation->showClip(m_database.playlist); });
-    connect(clips, &DatasetGrid::rowActivated, m_transport->load(), &QPushButton::click);
-    connect(m_preferences, &PreferencesPage::handBackFocus, clips, [clips] { clips->setFocus(); });
-    connect(m_mixer, &MixerPanel::handBackFocus, clips, [clips] { clips->setFocus(); });
+            [this] { m_regions->pages->clipInformation()->showClip(m_database.playlist); });
+    connect(clips, &DatasetGrid::rowActivated, m_regions->transport->load(), &QPushButton::click);
+    connect(m_regions->pages->preferences(), &PreferencesPage::handBackFocus, clips,
+            [clips] { clips->setFocus(); });
+    connect(m_regions->mixer, &MixerPanel::handBackFocus, clips, [clips] { clips->setFocus(); });
     m_lists = new ShowLists(
         m_database, *m_playlists,
-        {m_playlistButtons, m_library, m_stagePage, m_transport, m_clipInformation},
+        {m_regions->playlistButtons, m_regions->library, m_regions->pages->stage(),
+         m_regions->transport, m_regions->pages->clipInformation()},
         {[this](const QString& text) { showError(text); },
          [this](const QString& text) { showStatus(text); }, [this] { return onAirStageName(); },
          [this] {
@@ -219,40 +159,19 @@ void MainWindow::buildConsole()
          }},
         this);
     connect(m_playlists, &Playlists::currentChanged, m_lists, &ShowLists::showClips);
-    connect(m_playlists, &Playlists::destinationChanged, m_transport,
+    connect(m_playlists, &Playlists::destinationChanged, m_regions->transport,
             &TransportBar::showDestination);
-    connect(m_transport, &TransportBar::destinationCleared, m_playlists,
+    connect(m_regions->transport, &TransportBar::destinationCleared, m_playlists,
             &Playlists::clearDestination);
 
-    const PreferencesPage::Checks& loads = m_preferences->checks();
-    PlaybackChannels::Controls controls{
-        m_library->clipGrid(),
-        m_transport->load(),
-        m_transport->play(),
-        m_transport->stop(),
-        m_transport->pause(),
-        m_transport->playAfterLoad(),
-        m_transport->repeatPlaylist(),
-        m_transport->automaticPlay(),
-        m_stagePage->controls().stageActive,
-        m_testPatterns->patternButtons().first(),
-        m_mixer->setStartPoint(),
-        m_mixer->resetStartPoint(),
-        m_mixer->restart(),
-        m_mixer->snapshot(),
-        m_mixer->invert(),
-        {{nullptr, m_mixer->channel(1)}, {nullptr, m_mixer->channel(2)}},
-        loads.loadAspectRatio,
-        loads.loadSpeedValue,
-        loads.loadFilters,
-        loads.loadVolumeValue};
     PlaybackChannels::Hooks channelHooks{
         [this](int channel) { m_stage->applyClipStage(channel); },
         [this](int id, bool atStart) { m_automation->runClipAction(id, atStart); },
         [this](int clip) { m_lists->refreshAfterWrite(clip); },
         [this](const QString& name) { return m_lists->selectStage(name); }};
     m_channels = new PlaybackChannels(*m_engine, m_database, m_write, *this, channelHooks,
-                                      m_panels[0], m_panels[1], controls,
+                                      m_regions->panels[0], m_regions->panels[1],
+                                      m_regions->channelControls(),
                                       {{m_menu->action("Options/Render video/Default"),
                                         m_menu->action("Options/Render video/Direct Draw"),
                                         m_menu->action("Options/Render video/GDI")},
@@ -262,52 +181,24 @@ void MainWindow::buildConsole()
                                        m_menu->action("Options/Support Audio 5.1")},
                                       this);
     connect(m_clipCommands, &ClipCommands::clipRenamed, m_engine, &PlayoutEngine::renameClip);
-    m_stage = new ConsoleStage({m_database, m_write, currentStage, screenDpi, *m_stagePage,
-                                *m_testPatterns, *m_preferences, *m_library, *m_lists, *m_engine,
-                                *m_channels, *this, *this},
-                               {[this](const QString& text) { showError(text); },
-                                [this](const QString& text) { m_dialogs->inform(text); },
-                                [this](bool on) { setLevelMeters(on); }},
-                               this);
+    m_stage =
+        new ConsoleStage({m_database, m_write, currentStage, screenDpi, *m_regions->pages->stage(),
+                          *m_regions->pages->testPatterns(), *m_regions->pages->preferences(),
+                          *m_regions->library, *m_lists, *m_engine, *m_channels, *m_dialogs, *this},
+                         {[this](const QString& text) { showError(text); },
+                          [this](const QString& text) { m_dialogs->inform(text); },
+                          [this](bool on) { setLevelMeters(on); },
+                          [this](const QString& text) { showStatus(text); }},
+                         this);
     buildAutomation();
-
-    auto* left = m_leftColumn = new QVBoxLayout;
-    auto* transportRow = new QHBoxLayout;
-    transportRow->addWidget(m_transport, 1);
-    transportRow->addWidget(m_playlistButtons);
-    left->addLayout(transportRow);
-    left->addWidget(m_library, 1);
-
-    auto* layout = new QGridLayout(central);
-    layout->addWidget(m_panels[0], 0, 0);
-    layout->addWidget(m_mixer, 0, 1, 2, 1);
-    layout->addWidget(m_panels[1], 0, 2);
-    layout->addLayout(left, 1, 0);
-    layout->addWidget(m_pagina, 1, 2);
-    layout->addWidget(m_clipAdding, 2, 0, 1, 3);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(2, 1);
 }
 
 void MainWindow::buildAutomation()
 {
-    // What commands press and move, handed over by the regions that own it.
-    ConsoleControls::Controls controls;
-    // "OFF", the bars, the grey scales, "GRID", "CIRCLE": as the pattern page lists them.
-    const QList<QAbstractButton*>& patterns = m_testPatterns->patternButtons();
-    const QList<QAbstractButton*> buttons = {m_transport->load(), patterns.at(0), patterns.at(1),
-                                             patterns.at(2),      patterns.at(3), patterns.at(4),
-                                             patterns.at(6),      patterns.at(5)};
-    std::copy(buttons.begin(), buttons.end(), controls.buttons);
-    controls.switches[0] = m_transport->playAfterLoad();
-    controls.switches[1] = m_stagePage->controls().stageActive;
-    controls.gridCounts[0] = m_testPatterns->gridColumns();
-    controls.gridCounts[1] = m_testPatterns->gridRows();
-    controls.actionsActivated = m_preferences->checks().actionActivated;
     m_automation = new ConsoleAutomation(
         {m_database, m_write, m_settings, m_services.midi.get(), *m_menu, *m_engine, *m_channels,
-         *m_playlists, *m_library, *m_preferences, controls, *this, *this, this},
+         *m_playlists, *m_regions->library, *m_regions->pages->preferences(), displayScreens(),
+         m_regions->commandControls(), *m_dialogs, *m_dialogs, this},
         {[this](const QString& text) { showError(text); },
          [this](const QString& text) { showStatus(text); },
          [this](const QString& text) { m_dialogs->errorWithoutWaiting(text); },
@@ -317,41 +208,13 @@ void MainWindow::buildAutomation()
          },
          [this](int id) { m_lists->selectAction(id); },
          [this](int channel) { m_stage->applyClipStage(channel); },
-         [this](bool on) { setLevelMeters(on); },
-         [this] {
-             QList<QRect> screens;
-             for (const DisplayScreens::Monitor& m : displayScreens().monitors())
-                 screens.append(QRect(m.position, QSize(m.width, m.height)));
-             return screens;
-         }},
+         [this](bool on) { setLevelMeters(on); }},
         this);
-}
-
-std::optional<std::pair<ConsoleControl::Connection, QString>>
-MainWindow::askConnection(const ConsoleControl::Connection& row, const QString& name)
-{
-    return m_dialogs->askConnection(row, name);
-}
-
-void MainWindow::inform(const QString& text)
-{
-    m_dialogs->inform(text);
-}
-
-std::optional<QString> MainWindow::chooseProgram()
-{
-    return m_dialogs->chooseProgram();
 }
 
 void MainWindow::eseguiScript(const QString& testo)
 {
     m_automation->interpreter().eseguiScript(testo);
-}
-
-std::optional<std::pair<QString, QString>> MainWindow::askAction(const QString& name,
-                                                                 const QString& script)
-{
-    return m_dialogs->askAction(name, script);
 }
 
 void MainWindow::setFullScreenMode(bool full)
@@ -360,13 +223,12 @@ void MainWindow::setFullScreenMode(bool full)
         m_fullScreen = full;
         // Full screen, the playlist buttons and the action pad show as many rows as the
         // screen's height holds beside the rest; windowed, six and three.
-        m_playlistButtons->setFullScreen(full);
-        m_leftColumn->setStretch(0, full ? 1 : 0);
+        m_regions->setFullScreen(full);
         if (ActionPad* pad = m_automation->pad())
             pad->setFullScreen(full);
         full ? showFullScreen() : showNormal();
     }
-    m_library->clipGrid()->setFocus();
+    m_regions->library->clipGrid()->setFocus();
 }
 
 void MainWindow::wireMenus()
@@ -378,9 +240,10 @@ void MainWindow::wireMenus()
     connect(m_menu->action("Options/Interface/Windowed mode"), &QAction::triggered, this,
             [this] { setFullScreenMode(false); });
     m_stage->wireMenu(*m_menu);
-    m_playlists->wireMenus(*m_menu, *m_library->clipMenu());
-    m_clipFiles->wireMenus(*m_menu, *m_library->clipMenu());
-    m_clipCommands->wireMenus(*m_menu, *m_library->clipMenu(), *m_playlistButtons->menu());
+    m_playlists->wireMenus(*m_menu, *m_regions->library->clipMenu());
+    m_clipFiles->wireMenus(*m_menu, *m_regions->library->clipMenu());
+    m_clipCommands->wireMenus(*m_menu, *m_regions->library->clipMenu(),
+                              *m_regions->playlistButtons->menu());
 
     DesktopSettings::wireMenu(*m_menu);
 }
@@ -392,7 +255,7 @@ void MainWindow::addClips(const QStringList& files)
 
 bool MainWindow::addingClips() const
 {
-    return m_clipAdding->busy();
+    return m_regions->clipAdding->busy();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -416,7 +279,7 @@ void MainWindow::selectLayer(int channel)
     state().selectedChannel = channel;
     m_channels->ImpostaFiltri(channel);
     panel(channel)->layerButton()->setChecked(true);
-    for (ChannelPanel* panel : m_panels)
+    for (ChannelPanel* panel : m_regions->panels)
         panel->setSelected(panel->channel() == channel);
 }
 
@@ -438,7 +301,7 @@ QString MainWindow::onAirStageName() const
 
 void MainWindow::showWarning(const QString& text)
 {
-    m_dialogs->warning(text);
+    m_dialogs->showWarning(text);
 }
 
 void MainWindow::showFault(const QString& text)
@@ -465,7 +328,7 @@ void MainWindow::setLevelMeters(bool on)
 
 void MainWindow::showError(const QString& text)
 {
-    m_dialogs->error(text);
+    m_dialogs->showError(text);
 }
 
 bool MainWindow::AggiornaElementi(int xPlaylist, const QString& xLista, const QString& xLayout,
@@ -513,11 +376,9 @@ bool MainWindow::FormCreate()
     m_lists->reload();
     m_playlists->showFirst();
 
-    m_transport->restoreSwitches();
+    m_regions->transport->restoreSwitches();
 
-    const QString address = localIPv4Address();
-    if (!address.isEmpty())
-        m_preferences->showLocalAddress(address);
+    m_regions->pages->preferences()->showLocalAddress();
 
     m_channels->startEmpty();
     m_tempDirectory = QDir::tempPath() + '/';
@@ -525,10 +386,10 @@ bool MainWindow::FormCreate()
     m_artNetLibrary = m_services.loadArtNet ? m_services.loadArtNet() : nullptr;
     m_automation->restore(m_artNetLibrary.get());
 
-    m_liveVideo->setCaptureDevices(m_services.capture ? m_services.capture->videoDevices()
-                                                      : QStringList());
-    m_pagina->setCurrentIndex(0);
-    m_library->setCurrentIndex(0);
+    m_regions->pages->liveVideo()->setCaptureDevices(
+        m_services.capture ? m_services.capture->videoDevices() : QStringList());
+    m_regions->pages->setCurrentIndex(0);
+    m_regions->library->setCurrentIndex(0);
     m_follower->start(m_database.databaseName());
     return true;
 }
@@ -538,27 +399,22 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     m_shown = true;
     m_dialogs->attach(windows.nuovoTesto, windows.addAction, windows.addConnection);
     m_automation->attach(windows.fAzioni, windows.elencoMIDI, windows.elencoDMX);
-    m_library->wireMappers(windows.elencoMIDI, windows.elencoDMX, *m_menu, m_database.dbAzioni);
+    m_regions->library->wireMappers(windows.elencoMIDI, windows.elencoDMX, *m_menu,
+                                    m_database.dbAzioni);
     m_stage->attach(windows.playout0, windows.playout, windows.playoutB, windows.layersetup);
     if (windows.playout && windows.playoutB)
         m_channels->attachOutputs(windows.playout, windows.playoutB);
-    m_liveVideo->attach(
+    m_regions->pages->liveVideo()->attach(
         {[windows](int channel) { return channel == 2 ? windows.playoutB : windows.playout; },
          nullptr,
          [this](const QString& caption, const QString& text) {
              return m_dialogs->askText(caption, text, 0);
          },
-         [this](const QString& text) { m_dialogs->error(text); },
+         [this](const QString& text) { m_dialogs->showError(text); },
          [this](const QString& text) { m_dialogs->warningWithoutWaiting(text); }},
         m_services.capture.get());
-    m_testPatterns->attach(
-        {[this] { return state().selectedChannel; },
-         [windows](int channel) { return channel == 2 ? windows.playoutB : windows.playout; },
-         [this](int channel) { return m_channels->clipOpen(channel); },
-         m_stagePage->controls().stageActive, [this](bool on) { setLevelMeters(on); },
-         [this](const QString& text) { showStatus(text); }});
-    m_library->clipGrid()->setRowHeight(30);
-    m_library->connectionGrid()->setRowHeight(30);
+    m_regions->library->clipGrid()->setRowHeight(30);
+    m_regions->library->connectionGrid()->setRowHeight(30);
     if (FilterPanel* filters = windows.filtri) {
         connect(m_channels, &PlaybackChannels::filtersLoaded, filters, &FilterPanel::showChannel);
         connect(m_channels, &PlaybackChannels::channelEmptied, filters,
@@ -567,7 +423,7 @@ void MainWindow::FormShow(const ConsoleWindows& windows)
     for (QWidget* window :
          {static_cast<QWidget*>(windows.filtri), static_cast<QWidget*>(windows.fAzioni)})
         if (window)
-            m_pagina->dock(window);
+            m_regions->pages->dock(window);
     // Centred on the primary screen, as large as a console wants to be and leaving room for
     // the window's title bar.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -592,26 +448,15 @@ void MainWindow::closeWithoutAsking()
     close();
 }
 
-bool MainWindow::clipsOnAir() const
-{
-    for (const int channel : {1, 2}) {
-        // Playing, paused, or holding the last picture of its end.
-        const ChannelSnapshot& now = m_engine->channel(channel);
-        if (now.clip != -1 && now.play != ChannelPlay::Stopped)
-            return true;
-    }
-    return false;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Ctrl+X is everyone's "cut": closing by accident must not end the show on air.
-    if (!m_closed && m_askBeforeClosing && clipsOnAir() &&
+    if (!m_closed && m_askBeforeClosing && m_engine->snapshot().holdsAClip() &&
         !askYesNo("Clips are on air. Close Quillon?")) {
         event->ignore();
         return;
     }
-    m_clipAdding->abandon();
+    m_regions->clipAdding->abandon();
     if (!m_closed) {
         FormCloseQuery();
         FormClose();
@@ -646,4 +491,9 @@ void MainWindow::FormDestroy()
 VideoLoopRender& MainWindow::loopRender()
 {
     return m_clipFiles->loopRender();
+}
+
+LiveVideoPage& MainWindow::liveVideo()
+{
+    return *m_regions->pages->liveVideo();
 }

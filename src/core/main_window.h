@@ -1,11 +1,10 @@
 #pragma once
 
-#include "automation/action_commands.h"
 #include "automation/action_runner.h"
-#include "automation/connection_commands.h"
 #include "channels/playback_channels.h"
 #include "control/control_map_store.h"
 #include "core/console_automation.h"
+#include "core/console_regions.h"
 #include "core/platform_services.h"
 #include "data/show_database.h"
 #include "data/write_operation.h"
@@ -20,46 +19,27 @@
 class ActionDialog;
 class ActionPad;
 class ChannelPanel;
-class ClipAdding;
 class ClipFiles;
 class ConsoleKeys;
 class ConsoleStage;
-class ConsolePages;
 class ControlMapper;
-class MidiControl;
-class DmxControl;
 class FilterPanel;
 class ConnectionDialog;
 class ConnectionSenders;
 class ConsoleControls;
 class ConsoleDialogs;
 class RemoteCommandServer;
-class RemoteSwitches;
-class OscControl;
-class OnAirStateFile;
 class PlayoutEngine;
-class ShowPutBack;
 class ShowLists;
-class ShowLog;
-class ShowLogWindow;
 class ScriptInterpreter;
 class ShowFollower;
 class ClipCommands;
-class ClipInformationPage;
-class LibraryPages;
 class LiveVideoPage;
 class MainMenu;
-class MixerPanel;
 class OutputWindow;
-class PlaylistButtons;
-class PreferencesPage;
-class QVBoxLayout;
-class StagePage;
 class StageEditor;
 class VideoLoopRender;
-class TestPatternPage;
 class TextPrompt;
-class TransportBar;
 
 // The windows the console works with once they exist (they are created after it).
 struct ConsoleWindows {
@@ -78,11 +58,7 @@ struct ConsoleWindows {
 
 // The operator console and the composition root: it owns the show database, the per-channel
 // state and the regions of the console, and wires them together.
-class MainWindow : public QMainWindow,
-                   public PlaylistHost,
-                   public ChannelsHost,
-                   public ActionCommandsHost,
-                   public ConnectionCommandsHost {
+class MainWindow : public QMainWindow, public PlaylistHost, public ChannelsHost {
     Q_OBJECT
 public:
     static inline const QString Version = QStringLiteral("2.0");
@@ -114,11 +90,11 @@ public:
     ConsoleStage& stage() { return *m_stage; }
     PlaybackChannels& channels() { return *m_channels; }
     PlayoutEngine& engine() { return *m_engine; }
-    LiveVideoPage& liveVideo() { return *m_liveVideo; }
+    LiveVideoPage& liveVideo();
     // What the console knows of its two channels.
     ChannelState& state() { return m_channels->state(); }
     const ChannelState& state() const { return m_channels->state(); }
-    ChannelPanel* panel(int channel) const { return m_panels[channel - 1]; }
+    ChannelPanel* panel(int channel) const { return m_regions->panel(channel); }
     MainMenu* mainMenu() const { return m_menu; }
     const QString& tempDirectory() const { return m_tempDirectory; }
     // The level meters of both players run (`livello`); write operations pause them.
@@ -150,8 +126,6 @@ public:
 
     // Closes the program without asking, as a signal from the system asks.
     void closeWithoutAsking();
-    // A channel shows a clip: playing, paused, or holding its last picture.
-    bool clipsOnAir() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,14 +146,6 @@ private:
     // ChannelsHost
     void showFault(const QString& text) override;
     void showStatus(const QString& text) override;
-    // ActionCommandsHost
-    std::optional<std::pair<QString, QString>> askAction(const QString& name,
-                                                         const QString& script) override;
-    // ConnectionCommandsHost
-    std::optional<std::pair<ConsoleControl::Connection, QString>>
-    askConnection(const ConsoleControl::Connection& row, const QString& name) override;
-    void inform(const QString& text) override;
-    std::optional<QString> chooseProgram() override;
 
     void buildAutomation();
     void buildConsole();
@@ -215,20 +181,8 @@ private:
     ConsoleStage* m_stage = nullptr;
     PlayoutEngine* m_engine = nullptr;
     PlaybackChannels* m_channels = nullptr;
-    ChannelPanel* m_panels[2] = {};
-    MixerPanel* m_mixer = nullptr;
-    TransportBar* m_transport = nullptr;
-    PlaylistButtons* m_playlistButtons = nullptr;
-    LibraryPages* m_library = nullptr;
-    ConsolePages* m_pagina = nullptr;    // lower right: Stage, Live Video, ...
-    bool m_fullScreen = false;           // "Fullscreen mode" chosen
-    QVBoxLayout* m_leftColumn = nullptr; // lower left: transport and playlists over the library
-    StagePage* m_stagePage = nullptr;
-    TestPatternPage* m_testPatterns = nullptr;
-    LiveVideoPage* m_liveVideo = nullptr;
-    PreferencesPage* m_preferences = nullptr;
-    ClipInformationPage* m_clipInformation = nullptr;
-    ClipAdding* m_clipAdding = nullptr;
+    std::unique_ptr<ConsoleRegions> m_regions;
+    bool m_fullScreen = false; // "Fullscreen mode" chosen
     ClipFiles* m_clipFiles = nullptr;
     ConsoleKeys* m_keys = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,9 +82,13 @@ PreferencesPage::PreferencesPage(QWidget* parent)
     layout->addLayout(defaults);
 }
 
-void PreferencesPage::showLocalAddress(const QString& address)
+void PreferencesPage::showLocalAddress()
 {
-    m_localIp->setText(address);
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+            m_localIp->setText(address.toString());
+            return;
+        }
 }
 
 QString PreferencesPage::defaultAspect() const

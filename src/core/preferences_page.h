@@ -32,7 +32,9 @@ public:
     QString defaultStatus() const;
     // "  Convert resolution  ": "Original" or a size such as "1280x720".
     QString convertResolution() const;
-    void showLocalAddress(const QString& address);
+    // This machine's first IPv4 address on a network, for remote devices to be set up with;
+    // nothing on a machine without one.
+    void showLocalAddress();
 
 signals:
     // A load check box was clicked: the keyboard goes back to the clip grid.

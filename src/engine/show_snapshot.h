@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 // What a channel's player does, as every surface tells it.
@@ -74,6 +75,13 @@ struct ShowSnapshot {
     {
         const ChannelSnapshot& c = this->channel(channel);
         return !stage.isEmpty() && c.play != ChannelPlay::Stopped && c.layerOpacity > 0;
+    }
+    // A channel shows a clip: playing, paused, or holding the last picture of its end.
+    bool holdsAClip() const
+    {
+        return std::any_of(std::begin(channels), std::end(channels), [](const ChannelSnapshot& c) {
+            return c.clip != -1 && c.play != ChannelPlay::Stopped;
+        });
     }
     bool operator==(const ShowSnapshot& other) const
     {

@@ -77,7 +77,7 @@ bool ConsoleDialogs::askYesNo(const QString& question)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-void ConsoleDialogs::warning(const QString& text)
+void ConsoleDialogs::showWarning(const QString& text)
 {
     QMessageBox::warning(m_console, caption(), text);
 }
@@ -87,7 +87,7 @@ void ConsoleDialogs::inform(const QString& text)
     QMessageBox::information(m_console, caption(), text);
 }
 
-void ConsoleDialogs::error(const QString& text)
+void ConsoleDialogs::showError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, caption(), text, QMessageBox::Ok, m_console);
     box.exec();
