@@ -76,8 +76,18 @@ QList<OscFeedback::Message> OscFeedback::messages() const
 
 void OscFeedback::changed()
 {
-    if (m_socket)
-        m_flush.start(0);
+    // Once the operation that changed the show is over, ahead of the repaints and the timers
+    // it set off.
+    if (!m_socket || m_flushPosted)
+        return;
+    m_flushPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_flushPosted = false;
+            flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void OscFeedback::flush()

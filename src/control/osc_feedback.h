@@ -47,7 +47,8 @@ private:
     const PlayoutEngine& m_engine;
     QUdpSocket* m_socket = nullptr;
     QList<std::pair<QHostAddress, quint16>> m_destinations;
-    QTimer m_flush;
+    QTimer m_flush;             // a held-back continuous value's turn
+    bool m_flushPosted = false; // a flush waits behind the operation that changed the show
     QTimer m_refresh;
     QElapsedTimer m_clock;
     QHash<QString, QVariant> m_sent;
