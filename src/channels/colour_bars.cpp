@@ -6,11 +6,6 @@
 #include <QSlider>
 #include <QSpinBox>
 
-namespace {
-constexpr ColourControl Controls[3] = {ColourControl::Brightness, ColourControl::Saturation,
-                                       ColourControl::Hue};
-} // namespace
-
 ColourBars::ColourBars(Controls controls, PlayoutEngine& engine, int channel,
                        const bool& handlersArmed, QObject* parent)
     : QObject(parent)
@@ -19,7 +14,7 @@ ColourBars::ColourBars(Controls controls, PlayoutEngine& engine, int channel,
     , m_channel(channel)
     , m_armed(handlersArmed)
 {
-    for (const ColourControl which : ::Controls) {
+    for (const ColourControl which : colour_scale::All) {
         const int i = int(which);
         QSlider* bar = m_controls.bars[i];
         connect(bar, &QSlider::valueChanged, this,
@@ -34,7 +29,7 @@ ColourBars::ColourBars(Controls controls, PlayoutEngine& engine, int channel,
                 [bar, i] { bar->setValue(colour_scale::Neutral[i]); });
     }
     connect(m_controls.resetAll, &QPushButton::clicked, this, [this] {
-        for (const ColourControl which : ::Controls)
+        for (const ColourControl which : colour_scale::All)
             m_controls.bars[int(which)]->setValue(colour_scale::Neutral[int(which)]);
     });
     connect(&m_engine, &PlayoutEngine::pictureChanged, this, [this](int changed) {
@@ -56,7 +51,7 @@ void ColourBars::show()
     const ClipSettings& clip = m_engine.state().clipSettings[m_channel];
     const double values[3] = {clip.FBrightness, clip.FSaturation, clip.FHue};
     m_showing = true;
-    for (const ColourControl which : ::Controls) {
+    for (const ColourControl which : colour_scale::All) {
         const int position = colour_scale::position(which, values[int(which)]);
         m_controls.bars[int(which)]->setValue(position);
         m_controls.numbers[int(which)]->setValue(colour_scale::number(which, position));

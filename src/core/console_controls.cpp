@@ -168,8 +168,7 @@ void ConsoleControls::click(int channel, ChannelButton button)
         m_channels.mixer().cut(channel);
         return;
     case ChannelButton::ResetAll:
-        for (const ColourControl colour :
-             {ColourControl::Brightness, ColourControl::Saturation, ColourControl::Hue})
+        for (const ColourControl colour : colour_scale::All)
             engine.setColour(channel, colour,
                              colour_scale::value(colour, colour_scale::Neutral[int(colour)]));
         return;

@@ -11,6 +11,8 @@ enum class ColourControl { Brightness, Saturation, Hue };
 //   saturation 0..10 = (100 − position) ÷ 10 (90 is neutral), the number 100 − position;
 //   hue in radians = −position ÷ 100 × π, the number −position.
 namespace colour_scale {
+constexpr ColourControl All[3] = {ColourControl::Brightness, ColourControl::Saturation,
+                                  ColourControl::Hue};
 constexpr int Minimum[3] = {-100, 0, -100};
 constexpr int Maximum[3] = {100, 100, 100};
 constexpr int Neutral[3] = {0, 90, 0};
