@@ -259,7 +259,6 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     }
     exclusive(this, aspectButtons);
     m_aspects = aspectButtons;
-    m_original = aspectButtons.first();
 
     m_transition = named<QScrollBar>(n.transition, this);
     m_transition->setOrientation(Qt::Horizontal);

@@ -77,7 +77,6 @@ public:
     void showVolumeIcons(bool audible);
 
     QPushButton* layerButton() const { return m_layer; }
-    QPushButton* originalAspectButton() const { return m_original; }
     QSlider* volumeSlider() const { return m_volume; }
     QScrollBar* transitionTime() const { return m_transition; }
     PositionBar* positionBar() const { return m_position; }
@@ -179,7 +178,6 @@ private:
     QPushButton* m_volumeMax;
     QPushButton* m_mute;
     QPushButton* m_layer;
-    QPushButton* m_original;
     QScrollBar* m_transition;
     QLabel* m_transitionReadout;
 };

@@ -358,7 +358,7 @@ void PlaybackChannels::startEmpty()
 {
     reset_info(1);
     reset_info(2);
-    panel(1)->originalAspectButton()->click();
+    m_engine.setAspectRatio(1, QStringLiteral("Original"));
     for (ChannelPanel* panel : m_panels) {
         panel->volumeSlider()->setRange(0, 100);
         panel->volumeSlider()->setValue(0);
