@@ -10,7 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavdevice-dev libswscale-dev libswresample-dev
   ffmpeg libsdl2-dev libsoundtouch-dev libxcb1-dev libx11-dev libxrandr-dev
   xvfb xauth imagemagick xcompmgr fonts-dejavu-core liblo-dev
-  iproute2 ola
+  iproute2 ola qt6-httpserver-dev qt6-websockets-dev
 )
 
 missing=()

@@ -232,7 +232,7 @@ void PlayoutEngine::setSpeed(int channel, int speed, bool resync)
         if (resync)
             p->Seek(p->CurrentPTS());
     } else {
-        p->setPlaybackSpeed(speed < 0 ? speed * 15.0 / 1600 + 1 : speed * 15.0 / 100 + 1);
+        p->setPlaybackSpeed(playbackRate(speed));
         p->setSyncType(stExternal);
     }
     change(channel, &ChannelSnapshot::speed, speed, &PlayoutEngine::mixChanged);

@@ -30,6 +30,12 @@ struct LoadOptions {
     bool invertVolumes = false; // "INVERT": one channel's volume moves the other's the other way
 };
 
+// The rate a speed bar's position plays at: 1 at 0, up to 16 at 100, down to 1/16 at -100.
+inline double playbackRate(int speed)
+{
+    return speed < 0 ? speed * 15.0 / 1600 + 1 : speed * 15.0 / 100 + 1;
+}
+
 // The aspect ratio a caption names ("Original": 0, "Fit": -1, "4:3" ...); none for another.
 std::optional<float> aspectRatioValue(const QString& caption);
 
