@@ -571,9 +571,10 @@ int ChannelPanel::volume() const
 
 void ChannelPanel::showVolume(int volume)
 {
-    const QString readout = QString::number(volume) + "%";
-    if (m_volumeReadout->text() != readout) // the mix shows it at each of its steps
-        m_volumeReadout->setText(readout);
+    if (volume == m_volumeShown) // the mix shows it at each of its steps
+        return;
+    m_volumeShown = volume;
+    m_volumeReadout->setText(QString::number(volume) + "%");
 }
 
 void ChannelPanel::showVolumeIcons(bool audible)

@@ -175,6 +175,7 @@ private:
     QLabel* m_lamp;
     QSlider* m_volume;
     QLabel* m_volumeReadout;
+    int m_volumeShown = -1; // what the readout says
     QPushButton* m_volumeMax;
     QPushButton* m_mute;
     QPushButton* m_layer;
