@@ -33,6 +33,8 @@ QString ActionRunner::sourceName(Source source)
         return "command server";
     case Source::Osc:
         return "OSC";
+    case Source::Web:
+        return "Web";
     }
     return {};
 }

@@ -24,7 +24,7 @@ class ScriptInterpreter;
 class ActionRunner : public QObject {
     Q_OBJECT
 public:
-    enum class Source { Pad, ClipStart, ClipEnd, Midi, Dmx, Remote, Osc };
+    enum class Source { Pad, ClipStart, ClipEnd, Midi, Dmx, Remote, Osc, Web };
     // "action pad", "clip start", "clip end", "MIDI", "DMX", "command server", "OSC".
     static QString sourceName(Source source);
 

@@ -15,6 +15,10 @@ std::variant<WebRemoteRequest, WebRemoteRefusal> readWebRemoteMessage(const QByt
     const QJsonObject message = document.object();
     const QString type = message.value("type").toString();
     WebRemoteRequest request;
+    if (type == "hello") {
+        request.kind = WebRemoteRequest::Kind::Hello;
+        return request;
+    }
     if (type == "script" || type == "action") {
         const QJsonValue text = message.value(type == "script" ? "text" : "name");
         if (!text.isString() || text.toString().trimmed().isEmpty())
@@ -58,6 +62,7 @@ QJsonObject channelJson(const ShowSnapshot& show, int channel)
 {
     const ChannelSnapshot& c = show.channel(channel);
     return {
+        {"clip", c.clip},
         {"title", c.title},
         {"state", channelPlayWord(c.play)},
         {"endStatus", c.endStatus ? endStatusWord(*c.endStatus) : QString()},

@@ -17,6 +17,7 @@
 #include "core/remote_switches.h"
 #include "core/show_log.h"
 #include "core/show_put_back.h"
+#include "core/web_remote_control.h"
 #include "data/show_database.h"
 #include "engine/playout_engine.h"
 #include "library/library_pages.h"
@@ -29,6 +30,8 @@
 #include "ui/show_log_window.h"
 
 #include <QAction>
+#include <QMainWindow>
+#include <QStatusBar>
 
 ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
     : QObject(parent)
@@ -58,7 +61,7 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
     for (const auto source :
          {ActionRunner::Source::Pad, ActionRunner::Source::ClipStart, ActionRunner::Source::ClipEnd,
           ActionRunner::Source::Midi, ActionRunner::Source::Dmx, ActionRunner::Source::Remote,
-          ActionRunner::Source::Osc})
+          ActionRunner::Source::Osc, ActionRunner::Source::Web})
         sources.append(ActionRunner::sourceName(source));
     m_showLogWindow = new ShowLogWindow(sources, parts.window);
     connect(m_showLog, &ShowLog::added, m_showLogWindow, &ShowLogWindow::append);
@@ -112,15 +115,22 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
                              parts.settings.path(MidiControl::LearntFileName), this);
     m_dmx = new DmxControl(parts.menu, database.rDMX, *m_runner, *m_controls,
                            {m_hooks.showError, m_hooks.selectAction}, this);
-    OscControl::Hooks oscHooks{m_hooks.showError};
-    oscHooks.actionNamed = [actions](const QString& name) -> std::optional<int> {
+    const auto actionNamed = [actions](const QString& name) -> std::optional<int> {
         for (int row = 0; row < actions->count(); ++row)
             if (actions->textAt(row, "nome").trimmed() == name)
                 return actions->valueAt(row, "id").toInt();
         return std::nullopt;
     };
     m_osc = new OscControl(parts.menu, *m_runner, *m_controls, parts.engine,
-                           parts.settings.path(OscSettings::FileName), std::move(oscHooks), this);
+                           parts.settings.path(OscSettings::FileName),
+                           {m_hooks.showError, actionNamed}, this);
+    m_webRemote = new WebRemoteControl(parts.menu, *m_runner, *m_controls, parts.engine, database,
+                                       parts.settings.path(WebRemoteSettings::FileName),
+                                       {m_hooks.showError, actionNamed}, this);
+    // The remote shows the status line's messages, whoever put them there.
+    if (auto* window = qobject_cast<QMainWindow*>(parts.window))
+        connect(window->statusBar(), &QStatusBar::messageChanged, m_webRemote,
+                &WebRemoteControl::showStatus);
 
     Playlists* playlists = &parts.playlists;
     m_onAir = new OnAirStateFile(
@@ -152,6 +162,7 @@ void ConsoleAutomation::showRunError(const QString& message, ActionRunner::Sourc
     case ActionRunner::Source::Dmx:
     case ActionRunner::Source::Remote:
     case ActionRunner::Source::Osc:
+    case ActionRunner::Source::Web:
         m_hooks.showStatus(QStringLiteral("%1: %2").arg(what, message));
         return;
     default:
@@ -171,10 +182,11 @@ void ConsoleAutomation::restore(ArtNetLibrary* artNet)
     m_dmx->setLibrary(artNet);
     m_midi->fillDevices();
     m_remoteSwitches->restore();
-    if (const auto error = m_osc->restore()) {
-        qWarning().noquote() << *error;
-        m_hooks.showStatus(*error);
-    }
+    for (const auto& error : {m_osc->restore(), m_webRemote->restore()})
+        if (error) {
+            qWarning().noquote() << *error;
+            m_hooks.showStatus(*error);
+        }
 }
 
 void ConsoleAutomation::attach(ActionPad* pad, ControlMapper* midiMapper, ControlMapper* dmxMapper)
@@ -208,6 +220,7 @@ void ConsoleAutomation::reload()
             mapper->reload();
     m_midi->reloadMap();
     m_dmx->reloadMap();
+    m_webRemote->listsChanged();
 }
 
 void ConsoleAutomation::stop()

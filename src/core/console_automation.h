@@ -38,12 +38,13 @@ class ShowDatabase;
 class ShowLog;
 class ShowLogWindow;
 class ShowPutBack;
+class WebRemoteControl;
 class WriteOperation;
 
 // The console's automation, each feature wiring itself: the control interface over the
 // engine and the console, the one script interpreter and runner with the show log, "Check
 // show", the stored actions and connections, the command server, MIDI, DMX and OSC with their
-// maps, the on-air state file with its put-back, and the remote inputs' switches.
+// maps, the web remote, the on-air state file with its put-back, and the remote inputs' switches.
 class ConsoleAutomation : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +88,7 @@ public:
     ActionRunner& runner() { return *m_runner; }
     ConnectionSenders& senders() { return *m_senders; }
     RemoteCommandServer& commandServer() { return *m_server; }
+    WebRemoteControl& webRemote() { return *m_webRemote; }
     ActionCommands& actionCommands() { return *m_actionCommands; }
     ConnectionCommands& connectionCommands() { return *m_connectionCommands; }
     ControlMapStore& controlMap(ControlMapKind kind)
@@ -132,6 +134,7 @@ private:
     MidiControl* m_midi;
     DmxControl* m_dmx;
     OscControl* m_osc;
+    WebRemoteControl* m_webRemote;
     OnAirStateFile* m_onAir;
     std::unique_ptr<ShowPutBack> m_putBack;
     RemoteSwitches* m_remoteSwitches;

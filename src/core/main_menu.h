@@ -18,4 +18,9 @@ public:
     QAction* artNetConfiguration() const { return action("Communications/ArtNet Configuration"); }
     QAction* oscActive() const { return action("Communications/OSC Active"); }
     QAction* oscConfiguration() const { return action("Communications/OSC Configuration"); }
+    QAction* webRemoteActive() const { return action("Communications/Web Remote Active"); }
+    QAction* webRemoteConfiguration() const
+    {
+        return action("Communications/Web Remote Configuration");
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "automation/action_runner.h"
 #include "automation/console_control.h"
+#include "automation/fader_levels.h"
 #include "core/main_menu.h"
 #include "shared/player_wait.h"
 #include "ui/osc_dialog.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <cmath>
 
 namespace {
 Q_LOGGING_CATEGORY(oscLog, "quillon.osc")
@@ -18,23 +18,6 @@ Q_LOGGING_CATEGORY(oscLog, "quillon.osc")
 // How soon commands are looked at again while a player opens or stops a file.
 constexpr int RetryMs = 5;
 
-// A continuous word: its bar, the bar's value for the word's 0, and the word's range.
-struct Level {
-    const char* word;
-    ConsoleControl::Bar bar;
-    bool fromVolume; // the word's 0 is the bar's maximum
-    int base;        // otherwise
-    bool bipolar;    // the range is -100..100 (a float -1..1), else 0..top (a float 0..1)
-    int top;
-};
-using Bar = ConsoleControl::Bar;
-const Level levels[] = {
-    {"opacity", Bar::Opacity, false, 255, false, 255},
-    {"brightness", Bar::Brightness, false, 0, true, 100},
-    {"saturation", Bar::Saturation, false, 100, false, 100},
-    {"hue", Bar::Hue, false, 0, true, 100},
-    {"volume", Bar::Volume, true, 0, false, 0},
-};
 } // namespace
 
 OscControl::OscControl(MainMenu& menu, ActionRunner& runner, ConsoleControl& controls,
@@ -164,28 +147,10 @@ void OscControl::run(const OscCommand& command)
                                                .arg(command.sender, command.text);
         return;
     case OscCommand::Kind::Level:
-        setLevel(command);
+        setFaderLevel(m_controls, command.channel, command.text, command.value, command.fraction);
         return;
     case OscCommand::Kind::Hello:
         m_feedback.sendAll();
-        return;
-    }
-}
-
-void OscControl::setLevel(const OscCommand& command)
-{
-    for (const Level& level : levels) {
-        if (command.text != QLatin1String(level.word))
-            continue;
-        const int channel = command.channel;
-        const int base = level.fromVolume ? m_controls.barMaximum(channel, level.bar) : level.base;
-        const int top = level.fromVolume ? base : level.top;
-        // A float is a fraction of the range, an integer the script word's own number.
-        double value = command.value;
-        if (command.fraction)
-            value = std::clamp(value, level.bipolar ? -1.0 : 0.0, 1.0) * top;
-        const double number = std::clamp(value, level.bipolar ? -top : 0.0, double(top));
-        m_controls.setBar(channel, level.bar, base - int(std::lround(number)));
         return;
     }
 }

@@ -45,7 +45,6 @@ private:
     std::optional<QString> listen(const OscSettings& settings);
     void deliver();
     void run(const OscCommand& command);
-    void setLevel(const OscCommand& command);
     void logRefusals();
 
     MainMenu& m_menu;

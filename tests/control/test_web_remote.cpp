@@ -77,6 +77,7 @@ private slots:
         const auto row = [](const char* name, const QByteArray& text, const char* read) {
             QTest::newRow(name) << text << QString(read);
         };
+        row("hello", json("{'type':'hello'}"), "hello");
         row("script", json("{'type':'script','text':'PLAY.A|CUT.B'}"), "script PLAY.A|CUT.B");
         row("action", json("{'type':'action','name':'Intro'}"), "action Intro");
         row("fader", json("{'type':'fader','channel':'B','what':'opacity','value':0.5}"),
@@ -117,6 +118,9 @@ private slots:
         } else {
             const WebRemoteRequest& request = std::get<WebRemoteRequest>(message);
             switch (request.kind) {
+            case WebRemoteRequest::Kind::Hello:
+                got = "hello";
+                break;
             case WebRemoteRequest::Kind::Script:
                 got = "script " + request.text;
                 break;
