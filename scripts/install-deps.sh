@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building and running need; with --tests, also what
+# only the tests use (a browser and Node for the web remote's page and the Stream Deck module).
 # Quick when everything is already there: apt is only asked about what is missing.
 set -euo pipefail
 
@@ -12,6 +13,10 @@ packages=(
   xvfb xauth imagemagick xcompmgr fonts-dejavu-core liblo-dev
   iproute2 ola qt6-httpserver-dev qt6-websockets-dev
 )
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(chromium nodejs)
+  command -v npm > /dev/null || packages+=(npm) # Debian's own Node comes without it
+fi
 
 missing=()
 for p in "${packages[@]}"; do

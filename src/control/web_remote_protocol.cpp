@@ -71,6 +71,8 @@ QJsonObject channelJson(const ShowSnapshot& show, int channel)
         // How fast the position moves on: 0 while it stands.
         {"rate", c.play == ChannelPlay::Playing ? playbackRate(c.speed) : 0.0},
         {"opacity", c.layerOpacity / 255.0},
+        {"alpha", c.opacity / 255.0},
+        {"offAir", c.offAir},
         {"onair", show.onAir(channel)},
         {"volume", c.volume},
         {"mute", c.mute},

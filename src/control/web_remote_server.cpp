@@ -27,7 +27,7 @@ constexpr quint64 LargestMessageRead = 4 * MaximumMessageBytes;
 const QByteArray& page()
 {
     static const QByteArray html = [] {
-        QFile file(":/webremote/page.html");
+        QFile file(":/webremote/web_remote_page.html");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     return html;
@@ -61,8 +61,9 @@ struct WebRemoteServer::Client {
     QWebSocket* socket;
     bool mayAct; // the operator's token
     QString peer;
-    QJsonObject sent; // the state as this client knows it
-    qint64 sentAtMs = LLONG_MIN / 2;
+    QJsonObject sent;                // the state as this client knows it
+    qint64 sentAtMs = LLONG_MIN / 2; // the last state or change
+    qint64 heardAtMs = 0;            // the last message of any kind
     bool gone = false;
 };
 
@@ -74,6 +75,8 @@ WebRemoteServer::WebRemoteServer(const PlayoutEngine& engine, QObject* parent)
     m_clock.start();
     m_flush.setSingleShot(true);
     connect(&m_flush, &QTimer::timeout, this, &WebRemoteServer::flush);
+    m_alive.setInterval(AliveMs / 4);
+    connect(&m_alive, &QTimer::timeout, this, &WebRemoteServer::keepAlive);
     for (const auto signal : {&PlayoutEngine::clipChanged, &PlayoutEngine::playChanged,
                               &PlayoutEngine::mixChanged, &PlayoutEngine::pictureChanged})
         connect(&engine, signal, this, [this](int channel) {
@@ -132,6 +135,7 @@ std::optional<QString> WebRemoteServer::start(const WebRemoteSettings& settings)
     connect(http.get(), &QHttpServer::newWebSocketConnection, this, &WebRemoteServer::accept);
     m_port = listener->serverPort();
     m_http = std::move(http);
+    m_alive.start();
     for (const int channel : {1, 2})
         followPosition(channel);
     return std::nullopt;
@@ -145,6 +149,7 @@ void WebRemoteServer::stop()
         client->socket->deleteLater();
     }
     m_clients.clear();
+    m_alive.stop();
     m_http.reset();
     m_port = 0;
 }
@@ -277,6 +282,9 @@ void WebRemoteServer::receive(Client& client, const QString& text)
 
 void WebRemoteServer::sendState(Client& client)
 {
+    // The positions as they are now, not as the anchors last said.
+    for (const int channel : {1, 2})
+        anchor(channel);
     QJsonObject whole = state();
     client.sent = whole;
     whole.insert("type", "state");
@@ -301,18 +309,32 @@ void WebRemoteServer::drop(QWebSocket* socket)
     socket->deleteLater();
 }
 
+namespace {
+double positionOf(const ChannelSnapshot& channel)
+{
+    return std::max<qint64>(channel.position, 0) / 1e6;
+}
+double rateOf(const ChannelSnapshot& channel)
+{
+    return channel.play == ChannelPlay::Playing ? playbackRate(channel.speed) : 0.0;
+}
+} // namespace
+
 void WebRemoteServer::followPosition(int channel)
 {
-    const ChannelSnapshot& now = m_engine.snapshot().channel(channel);
-    Anchor& anchor = m_anchors[channel == 2 ? 1 : 0];
-    const double position = std::max<qint64>(now.position, 0) / 1e6;
-    const double rate = now.play == ChannelPlay::Playing ? playbackRate(now.speed) : 0.0;
-    const qint64 at = this->now();
-    const double expected = anchor.position + anchor.rate * double(at - anchor.atMs) / 1000;
-    const double allowed = rate > 0 ? PlayingDrift : 0.0005;
-    if (rate == anchor.rate && std::abs(position - expected) <= allowed)
-        return;
-    anchor = {position, at, rate};
+    const ChannelSnapshot& now = m_engine.channel(channel);
+    const Anchor& anchor = m_anchors[channel == 2 ? 1 : 0];
+    const double expected =
+        anchor.position + anchor.rate * double(this->now() - anchor.atMs) / 1000;
+    const double allowed = anchor.rate > 0 ? PlayingDrift : 0.0005;
+    if (rateOf(now) != anchor.rate || std::abs(positionOf(now) - expected) > allowed)
+        this->anchor(channel);
+}
+
+void WebRemoteServer::anchor(int channel)
+{
+    const ChannelSnapshot& now = m_engine.channel(channel);
+    m_anchors[channel == 2 ? 1 : 0] = {positionOf(now), this->now(), rateOf(now)};
     changed();
 }
 
@@ -376,9 +398,19 @@ void WebRemoteServer::send(Client& client, QJsonObject message)
     }
     const qint64 at = now();
     message.insert("time", at);
-    if (message.value("type") != QLatin1String("refused"))
+    const QString type = message.value("type").toString();
+    if (type == QLatin1String("state") || type == QLatin1String("change"))
         client.sentAtMs = at;
+    client.heardAtMs = at;
     client.socket->sendTextMessage(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+void WebRemoteServer::keepAlive()
+{
+    const qint64 at = now();
+    for (const auto& client : m_clients)
+        if (at - client->heardAtMs >= AliveMs - m_alive.interval())
+            send(*client, {{"type", "alive"}});
 }
 
 QJsonObject WebRemoteServer::state() const

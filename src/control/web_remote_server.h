@@ -45,6 +45,9 @@ public:
     static constexpr int MaximumClients = 32;
     static constexpr int ChangesPerSecond = 20;
     static constexpr qint64 MaximumBacklog = 1024 * 1024;
+    // A client hears something at least this often ({"type":"alive"} when nothing changed),
+    // so that a page knows within two seconds that the console is gone.
+    static constexpr int AliveMs = 1000;
 
     explicit WebRemoteServer(const PlayoutEngine& engine, QObject* parent = nullptr);
     ~WebRemoteServer() override;
@@ -86,10 +89,13 @@ private:
     void sendState(Client& client);
     void refuse(Client& client, const QString& reason);
     void drop(QWebSocket* socket);
+    // A new anchor when the channel's position is no longer where its anchor says.
     void followPosition(int channel);
+    void anchor(int channel);
     void changed();
     void flush();
     void send(Client& client, QJsonObject message);
+    void keepAlive();
     QJsonObject state() const;
     qint64 now() const { return m_clock.elapsed() + m_clockStartMs; }
 
@@ -106,4 +112,5 @@ private:
     qint64 m_clockStartMs = 0; // the wall clock when m_clock started, ms since 1970
     bool m_flushPosted = false;
     QTimer m_flush; // a client's next turn, when it had its change too recently
+    QTimer m_alive;
 };

@@ -138,7 +138,7 @@ QJsonObject WebRemoteControl::lists()
         clips.append(QJsonObject{
             {"clip", clip},
             {"title", clipRows.textAt(row, "titolo").trimmed()},
-            {"length", clipRows.valueAt(row, "duratams").toLongLong() / 1000.0},
+            {"length", clipRows.valueAt(row, "duratams").toLongLong() / 1e6}, // microseconds
             {"thumbnail", thumbnail(clip, clipRows.valueAt(row, "frame").toByteArray())}});
         shown.insert(clip, m_thumbnails.value(clip));
     }

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -204,6 +205,39 @@ private slots:
         QCOMPARE(show.server().counters().wrongOrigin, 2u);
     }
 
+    void switchedOnAndOffFromTheMenu()
+    {
+        const quint16 port = freePort();
+        Show show([port](const ShowFixture& fixture) {
+            WebRemoteSettings settings; // off, and no token yet
+            settings.address = "127.0.0.1";
+            settings.port = port;
+            settings.save(fixture.cacheDir() + WebRemoteSettings::FileName);
+        });
+        const QString path = show.fixture.cacheDir() + WebRemoteSettings::FileName;
+        const WebRemoteServer& server = show.main->automation().webRemote().server();
+        QAction* active = show.main->mainMenu()->webRemoteActive();
+        QVERIFY(!active->isChecked());
+        QVERIFY(!server.isRunning());
+
+        active->trigger(); // the first activation makes the token
+        QVERIFY(active->isChecked());
+        QVERIFY(show.main->mainMenu()->webRemoteConfiguration()->isEnabled());
+        QCOMPARE(server.port(), port);
+        const WebRemoteSettings on = WebRemoteSettings::load(path);
+        QVERIFY(on.active);
+        QVERIFY2(QRegularExpression("^[0-9a-f]{32}$").match(on.token).hasMatch(),
+                 qPrintable(on.token));
+        Client client(port, on.token);
+        QTRY_VERIFY(!client.last("state").isEmpty());
+
+        active->trigger();
+        QVERIFY(!server.isRunning());
+        const WebRemoteSettings off = WebRemoteSettings::load(path);
+        QVERIFY(!off.active);
+        QCOMPARE(off.token, on.token); // the tablets keep their address
+    }
+
     void aClientSeesTheShowAndDrivesIt()
     {
         WebShow show;
@@ -226,6 +260,7 @@ private slots:
         QCOMPARE(playlist.value("name").toString(), QString("Show"));
         const QJsonObject first = playlist.value("clips").toArray().first().toObject();
         QCOMPARE(first.value("clip").toInt(), show.clip);
+        QCOMPARE(first.value("length").toDouble(), 6.0);
         QVERIFY(first.value("thumbnail").toString().startsWith("data:image/jpeg;base64,"));
 
         // Script lines, through the runner, logged with the client's address.

@@ -109,16 +109,19 @@ private slots:
         for (QAction* top : started.main->menuBar()->actions())
             tops.append(top->text());
         QCOMPARE(tops, QStringList({"File", "Library", "Stage", "Communications", "Options"}));
-        QCOMPARE(
-            captions(menu->menu("Communications")),
-            QStringList({"Network preferences", "Create a connection", "ArtNet Active",
-                         "ArtNet Configuration", "DMX Mapper", "OSC Active", "OSC Configuration",
-                         "Refresh Midi Device", "Midi Device", "Midi Active", "Midi Mapper"}));
+        QCOMPARE(captions(menu->menu("Communications")),
+                 QStringList({"Network preferences", "Create a connection", "ArtNet Active",
+                              "ArtNet Configuration", "DMX Mapper", "OSC Active",
+                              "OSC Configuration", "Web Remote Active", "Web Remote Configuration",
+                              "Refresh Midi Device", "Midi Device", "Midi Active", "Midi Mapper"}));
         QCOMPARE(menu->midiDevice()->objectName(), QString("Mididevice1"));
         QCOMPARE(menu->repeatPlaylist()->objectName(), QString("RepeatPlaylist"));
         QVERIFY(menu->action("Options/Interface/Windowed mode")->isChecked());
         QVERIFY(!menu->action("Options/Interface/Fullscreen mode")->isChecked());
         QVERIFY(!menu->artNetConfiguration()->isEnabled());
+        // The web remote is off on a fresh console.
+        QVERIFY(!menu->webRemoteActive()->isChecked());
+        QVERIFY(!menu->webRemoteConfiguration()->isEnabled());
         // Choosing another renderer unchecks the others.
         menu->action("Options/Render video/GDI")->trigger();
         QVERIFY(!menu->action("Options/Render video/Default")->isChecked());
