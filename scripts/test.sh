@@ -6,7 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" --tests
 bash "$root/scripts/build.sh"
 # The Node packages of the browser's and the Stream Deck module's tests, as locked.
-npm ci --prefix "$root/tests/web" --no-audit --no-fund --loglevel=error
+for folder in tests/web companion; do
+  npm ci --prefix "$root/$folder" --no-audit --no-fund --loglevel=error
+done
 
 mapfile -t sources < <(cd "$root" && git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
 (cd "$root" && clang-format --dry-run --Werror "${sources[@]}")

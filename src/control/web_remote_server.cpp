@@ -19,7 +19,7 @@
 namespace {
 // How far a playing channel's position may be from where its anchor says before the clients
 // are told again, seconds: the page counts down from the anchor.
-constexpr double PlayingDrift = 0.04;
+constexpr double PlayingDrift = 0.02;
 // A client's messages may be somewhat over the limit and still be answered with a reason;
 // beyond this the socket itself refuses them and closes.
 constexpr quint64 LargestMessageRead = 4 * MaximumMessageBytes;
@@ -83,7 +83,7 @@ WebRemoteServer::WebRemoteServer(const PlayoutEngine& engine, QObject* parent)
             followPosition(channel);
             changed();
         });
-    connect(&engine, &PlayoutEngine::positionChanged, this, &WebRemoteServer::followPosition);
+    connect(&engine, &PlayoutEngine::positionChanged, this, &WebRemoteServer::positionReported);
     connect(&engine, &PlayoutEngine::stageChanged, this, &WebRemoteServer::changed);
 }
 
@@ -282,7 +282,7 @@ void WebRemoteServer::receive(Client& client, const QString& text)
 
 void WebRemoteServer::sendState(Client& client)
 {
-    // The positions as they are now, not as the anchors last said.
+    // The positions as last reported, not as the anchors last said.
     for (const int channel : {1, 2})
         anchor(channel);
     QJsonObject whole = state();
@@ -320,21 +320,37 @@ double rateOf(const ChannelSnapshot& channel)
 }
 } // namespace
 
+void WebRemoteServer::positionReported(int channel)
+{
+    // The player reports the position of the picture it shows now.
+    m_reported[channel == 2 ? 1 : 0] = {positionOf(m_engine.channel(channel)), now()};
+    followPosition(channel);
+}
+
 void WebRemoteServer::followPosition(int channel)
 {
+    const int i = channel == 2 ? 1 : 0;
     const ChannelSnapshot& now = m_engine.channel(channel);
-    const Anchor& anchor = m_anchors[channel == 2 ? 1 : 0];
+    Reported& reported = m_reported[i];
+    if (positionOf(now) != reported.position) // moved without a report: a load or a seek
+        reported = {positionOf(now), this->now()};
+    Anchor& anchor = m_anchors[i];
+    if (rateOf(now) != anchor.rate) { // it starts or stops moving now
+        anchor = {reported.position, this->now(), rateOf(now)};
+        changed();
+        return;
+    }
     const double expected =
-        anchor.position + anchor.rate * double(this->now() - anchor.atMs) / 1000;
+        anchor.position + anchor.rate * double(reported.atMs - anchor.atMs) / 1000;
     const double allowed = anchor.rate > 0 ? PlayingDrift : 0.0005;
-    if (rateOf(now) != anchor.rate || std::abs(positionOf(now) - expected) > allowed)
+    if (std::abs(reported.position - expected) > allowed)
         this->anchor(channel);
 }
 
 void WebRemoteServer::anchor(int channel)
 {
-    const ChannelSnapshot& now = m_engine.channel(channel);
-    m_anchors[channel == 2 ? 1 : 0] = {positionOf(now), this->now(), rateOf(now)};
+    const int i = channel == 2 ? 1 : 0;
+    m_anchors[i] = {m_reported[i].position, m_reported[i].atMs, rateOf(m_engine.channel(channel))};
     changed();
 }
 

@@ -89,8 +89,10 @@ private:
     void sendState(Client& client);
     void refuse(Client& client, const QString& reason);
     void drop(QWebSocket* socket);
+    void positionReported(int channel);
     // A new anchor when the channel's position is no longer where its anchor says.
     void followPosition(int channel);
+    // The anchor on the position last reported.
     void anchor(int channel);
     void changed();
     void flush();
@@ -108,6 +110,10 @@ private:
     QJsonObject m_lists;
     QString m_status;
     Anchor m_anchors[2];
+    struct Reported { // the channel's position the player reported last, and when
+        double position = 0;
+        qint64 atMs = 0;
+    } m_reported[2];
     QElapsedTimer m_clock;
     qint64 m_clockStartMs = 0; // the wall clock when m_clock started, ms since 1970
     bool m_flushPosted = false;

@@ -1,6 +1,7 @@
-// The web remote's page in a real browser against the real program: this makes the show and
-// the program's folder, then runs the browser's tests (tests/web/page.test.mjs, node:test with
-// puppeteer-core and Debian's chromium), which start and restart the program themselves.
+// The web remote's page in a real browser, and the Stream Deck module, against the real
+// program: this makes the show and the program's folder, then runs their Node tests
+// (tests/web/page.test.mjs with puppeteer-core and Debian's chromium, and
+// companion/test/module.test.mjs), which start and restart the program themselves.
 #include "control/web_remote_settings.h"
 #include "media/test_media.h"
 #include "support/show_console.h"
@@ -13,7 +14,7 @@ class TestWebRemotePage : public QObject {
     Q_OBJECT
 
 private slots:
-    void theBrowsersTests()
+    void theBrowserAndTheStreamDeckModule()
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
@@ -22,6 +23,8 @@ private slots:
         const QString token = WebRemoteSettings::newToken();
         const QString viewToken = WebRemoteSettings::newToken();
         Show show([&](const ShowFixture& fixture) {
+            fixture.exec(R"(insert into "azioni" ("id", "nome", "script")
+                            values (1, 'Half', 'SETOPACITY,A,100'))");
             WebRemoteSettings settings;
             settings.active = true;
             settings.address = "127.0.0.1";
@@ -46,7 +49,10 @@ private slots:
         environment.insert("QUILLON_TOKEN", token);
         environment.insert("QUILLON_VIEW_TOKEN", viewToken);
         browserTests.setProcessEnvironment(environment);
-        browserTests.start("node", {"--test", "--test-reporter=spec", WEB_TESTS "/page.test.mjs"});
+        // One after the other: each starts the program on the same port.
+        browserTests.start("node", {"--test", "--test-concurrency=1", "--test-reporter=spec",
+                                    SOURCE_DIR "/tests/web/page.test.mjs",
+                                    SOURCE_DIR "/companion/test/module.test.mjs"});
         QVERIFY(browserTests.waitForStarted());
         QVERIFY(browserTests.waitForFinished(170000));
         QCOMPARE(browserTests.exitStatus(), QProcess::NormalExit);

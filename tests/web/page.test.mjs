@@ -91,9 +91,11 @@ test("the countdown stays within one picture of the console's", async () => {
     const socket = new WebSocket(`ws://${location.host}/ws?token=${t}`);
     socket.onmessage = (event) => {
       const now = JSON.parse(event.data);
-      const b = now.channels.B;
-      const pageSays = counted.length - (counted.position + counted.rate * (now.time - counted.at) / 1000);
-      socket.onclose = () => resolve(pageSays - (b.length - b.position));
+      // Both at the moment of the console's answer: the page's count from the anchor it had,
+      // and the position the player reported last, counted on from when it reported it.
+      const at = (c) => c.length - (c.position + c.rate * (now.time - c.at) / 1000);
+      const pageSays = at(counted), consoleSays = at(now.channels.B);
+      socket.onclose = () => resolve(pageSays - consoleSays);
       socket.onmessage = null;
       socket.close();
     };
