@@ -20,6 +20,8 @@ namespace {
 // How far a playing channel's position may be from where its anchor says before the clients
 // are told again, seconds: the page counts down from the anchor.
 constexpr double PlayingDrift = 0.02;
+// A playing channel's position this far from its anchor has jumped (a seek, a loop's start).
+constexpr double PlayingJump = 0.2;
 // A client's messages may be somewhat over the limit and still be answered with a reason;
 // beyond this the socket itself refuses them and closes.
 constexpr quint64 LargestMessageRead = 4 * MaximumMessageBytes;
@@ -342,9 +344,19 @@ void WebRemoteServer::followPosition(int channel)
     }
     const double expected =
         anchor.position + anchor.rate * double(reported.atMs - anchor.atMs) / 1000;
-    const double allowed = anchor.rate > 0 ? PlayingDrift : 0.0005;
-    if (std::abs(reported.position - expected) > allowed)
+    const double off = std::abs(reported.position - expected);
+    if (anchor.rate == 0) {
+        if (off > 0.0005)
+            this->anchor(channel);
+        return;
+    }
+    // A report handled late looks behind once; a clock that really went its own way (or a
+    // jump) is off at the next report too.
+    const bool wasOff = std::exchange(m_offBefore[i], off > PlayingDrift);
+    if (off > PlayingJump || (wasOff && m_offBefore[i])) {
+        m_offBefore[i] = false;
         this->anchor(channel);
+    }
 }
 
 void WebRemoteServer::anchor(int channel)

@@ -114,6 +114,7 @@ private:
         double position = 0;
         qint64 atMs = 0;
     } m_reported[2];
+    bool m_offBefore[2] = {}; // the last report was off its anchor
     QElapsedTimer m_clock;
     qint64 m_clockStartMs = 0; // the wall clock when m_clock started, ms since 1970
     bool m_flushPosted = false;

@@ -85,7 +85,7 @@ test("the countdown stays within one picture of the console's", async () => {
   assert.ok(!(await lit("B", "PAUSE")));
   // Two seconds into the clip, the page's own count against the console's position now.
   await waitFor(async () => Number(await page.$eval("#channelB .remaining",
-                                                    (e) => e.dataset.remaining)) < 4, "2 s of play");
+                                                    (e) => e.remaining)) < 4, "2 s of play");
   const difference = await page.evaluate((t) => new Promise((resolve) => {
     const counted = { ...window.quillonShow.channels.B };
     const socket = new WebSocket(`ws://${location.host}/ws?token=${t}`);
