@@ -17,11 +17,6 @@
 #include <cmath>
 
 namespace {
-// How far a playing channel's position may be from where its anchor says before the clients
-// are told again, seconds: the page counts down from the anchor.
-constexpr double PlayingDrift = 0.02;
-// A playing channel's position this far from its anchor has jumped (a seek, a loop's start).
-constexpr double PlayingJump = 0.2;
 // A client's messages may be somewhat over the limit and still be answered with a reason;
 // beyond this the socket itself refuses them and closes.
 constexpr quint64 LargestMessageRead = 4 * MaximumMessageBytes;
@@ -85,7 +80,8 @@ WebRemoteServer::WebRemoteServer(const PlayoutEngine& engine, QObject* parent)
             followPosition(channel);
             changed();
         });
-    connect(&engine, &PlayoutEngine::positionChanged, this, &WebRemoteServer::positionReported);
+    connect(&engine, &PlayoutEngine::positionChanged, this,
+            [this](int channel) { followPosition(channel, true); });
     connect(&engine, &PlayoutEngine::stageChanged, this, &WebRemoteServer::changed);
 }
 
@@ -286,7 +282,8 @@ void WebRemoteServer::sendState(Client& client)
 {
     // The positions as last reported, not as the anchors last said.
     for (const int channel : {1, 2})
-        anchor(channel);
+        m_anchors[channel - 1].takeReported(m_engine.channel(channel));
+    changed(); // the others hear the new anchors too
     QJsonObject whole = state();
     client.sent = whole;
     whole.insert("type", "state");
@@ -311,59 +308,12 @@ void WebRemoteServer::drop(QWebSocket* socket)
     socket->deleteLater();
 }
 
-namespace {
-double positionOf(const ChannelSnapshot& channel)
+void WebRemoteServer::followPosition(int channel, bool reported)
 {
-    return std::max<qint64>(channel.position, 0) / 1e6;
-}
-double rateOf(const ChannelSnapshot& channel)
-{
-    return channel.play == ChannelPlay::Playing ? playbackRate(channel.speed) : 0.0;
-}
-} // namespace
-
-void WebRemoteServer::positionReported(int channel)
-{
-    // The player reports the position of the picture it shows now.
-    m_reported[channel == 2 ? 1 : 0] = {positionOf(m_engine.channel(channel)), now()};
-    followPosition(channel);
-}
-
-void WebRemoteServer::followPosition(int channel)
-{
-    const int i = channel == 2 ? 1 : 0;
+    PositionAnchor& anchor = m_anchors[channel == 2 ? 1 : 0];
     const ChannelSnapshot& now = m_engine.channel(channel);
-    Reported& reported = m_reported[i];
-    if (positionOf(now) != reported.position) // moved without a report: a load or a seek
-        reported = {positionOf(now), this->now()};
-    Anchor& anchor = m_anchors[i];
-    if (rateOf(now) != anchor.rate) { // it starts or stops moving now
-        anchor = {reported.position, this->now(), rateOf(now)};
+    if (reported ? anchor.reported(now, this->now()) : anchor.follow(now, this->now()))
         changed();
-        return;
-    }
-    const double expected =
-        anchor.position + anchor.rate * double(reported.atMs - anchor.atMs) / 1000;
-    const double off = std::abs(reported.position - expected);
-    if (anchor.rate == 0) {
-        if (off > 0.0005)
-            this->anchor(channel);
-        return;
-    }
-    // A report handled late looks behind once; a clock that really went its own way (or a
-    // jump) is off at the next report too.
-    const bool wasOff = std::exchange(m_offBefore[i], off > PlayingDrift);
-    if (off > PlayingJump || (wasOff && m_offBefore[i])) {
-        m_offBefore[i] = false;
-        this->anchor(channel);
-    }
-}
-
-void WebRemoteServer::anchor(int channel)
-{
-    const int i = channel == 2 ? 1 : 0;
-    m_anchors[i] = {m_reported[i].position, m_reported[i].atMs, rateOf(m_engine.channel(channel))};
-    changed();
 }
 
 void WebRemoteServer::setLists(const QJsonObject& lists)
@@ -447,7 +397,7 @@ QJsonObject WebRemoteServer::state() const
     QJsonObject channels;
     for (const int channel : {1, 2}) {
         QJsonObject json = channelJson(show, channel);
-        const Anchor& anchor = m_anchors[channel - 1];
+        const PositionAnchor& anchor = m_anchors[channel - 1];
         json.insert("position", anchor.position);
         json.insert("at", anchor.atMs);
         json.insert("rate", anchor.rate);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/position_anchor.h"
 #include "control/web_remote_protocol.h"
 #include "control/web_remote_settings.h"
 
@@ -71,16 +72,10 @@ signals:
 
 private:
     struct Client;
-    struct Anchor { // where a channel's position was at a moment, and how fast it moves on
-        double position = 0;
-        qint64 atMs = 0;
-        double rate = 0;
-    };
     enum class Access { Missing, Wrong, View, Operator };
     // Whether a socket asked for may open: the answer to its request when it may not.
     enum class Verdict { Welcome, MissingToken, WrongToken, WrongOrigin, Full };
 
-    QHttpServer* makeHttpServer();
     Access access(const QString& token) const;
     Verdict admit(const QUrl& url, const QString& origin) const;
     void answerUpgrade(const QHttpServerRequest& request, QHttpServerResponder&& responder);
@@ -89,11 +84,8 @@ private:
     void sendState(Client& client);
     void refuse(Client& client, const QString& reason);
     void drop(QWebSocket* socket);
-    void positionReported(int channel);
-    // A new anchor when the channel's position is no longer where its anchor says.
-    void followPosition(int channel);
-    // The anchor on the position last reported.
-    void anchor(int channel);
+    // The clients told when the channel's anchor moved.
+    void followPosition(int channel, bool reported = false);
     void changed();
     void flush();
     void send(Client& client, QJsonObject message);
@@ -109,12 +101,7 @@ private:
     WebRemoteCounters m_counters;
     QJsonObject m_lists;
     QString m_status;
-    Anchor m_anchors[2];
-    struct Reported { // the channel's position the player reported last, and when
-        double position = 0;
-        qint64 atMs = 0;
-    } m_reported[2];
-    bool m_offBefore[2] = {}; // the last report was off its anchor
+    PositionAnchor m_anchors[2];
     QElapsedTimer m_clock;
     qint64 m_clockStartMs = 0; // the wall clock when m_clock started, ms since 1970
     bool m_flushPosted = false;

@@ -1,4 +1,5 @@
 // The web remote: its settings file, its tokens and its messages.
+#include "control/position_anchor.h"
 #include "control/web_remote_protocol.h"
 #include "control/web_remote_settings.h"
 
@@ -172,6 +173,47 @@ private slots:
         QCOMPARE(empty.value("state").toString(), QString("STOPPED"));
         QCOMPARE(empty.value("endStatus").toString(), QString());
         QVERIFY(!empty.value("onair").toBool());
+    }
+
+    void theCountdownsAnchorMovesOnlyWhenItMust()
+    {
+        // What happens to the channel, in order: playing or not, the position (ms) and the
+        // time (ms) of a report (or of another change), and whether the clients hear of it.
+        const struct {
+            const char* what;
+            bool report;
+            bool playing;
+            qint64 positionMs;
+            qint64 atMs;
+            bool told;
+        } steps[] = {
+            {"loaded, paused at the start", false, false, 0, 1000, false},
+            {"sought while paused", false, false, 2000, 1500, true},
+            {"starts playing", false, true, 2000, 3000, true},
+            {"reports on time", true, true, 2040, 3040, false},
+            {"reports on time again", true, true, 2080, 3080, false},
+            {"a report handled 35 ms late", true, true, 2120, 3155, false},
+            {"on time after it", true, true, 2160, 3160, false},
+            {"the clock drifts 30 ms", true, true, 2200, 3230, false},
+            {"and stays off", true, true, 2240, 3270, true},
+            {"on time from the new anchor", true, true, 2280, 3310, false},
+            {"jumps to the loop's start", true, true, 0, 3350, true},
+            {"paused", false, false, 40, 3390, true},
+        };
+        PositionAnchor anchor;
+        ChannelSnapshot channel;
+        for (const auto& step : steps) {
+            channel.play = step.playing ? ChannelPlay::Playing : ChannelPlay::Paused;
+            channel.position = step.positionMs * 1000;
+            const bool told = step.report ? anchor.reported(channel, step.atMs)
+                                          : anchor.follow(channel, step.atMs);
+            QVERIFY2(told == step.told, step.what);
+            if (told) { // the anchor is where the channel is, and moves as it does
+                QCOMPARE(qRound64(anchor.position * 1000), step.positionMs);
+                QCOMPARE(anchor.atMs, step.atMs);
+                QCOMPARE(anchor.rate, step.playing ? 1.0 : 0.0);
+            }
+        }
     }
 
     void onlyWhatChangedIsSent()
