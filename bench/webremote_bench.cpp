@@ -4,8 +4,9 @@
 //          shows it (median and 99th percentile);
 //   tap    every 100 ms for SECONDS a page sends Player A's fader → the layer window's opacity
 //          on the X server (median and 99th percentile);
-//   pages  20 pages connected for SECONDS: the pictures dropped meanwhile, the event loop's
-//          lag, and the memory each client takes.
+//   pages  20 clients connected for SECONDS (a page and 19 sockets that parse every message,
+//          in Node: at a show the tablets are other machines): the pictures dropped
+//          meanwhile, the event loop's lag, and the memory each client takes.
 #include "core/console_automation.h"
 #include "core/main_window.h"
 #include "core/web_remote_control.h"
@@ -26,7 +27,7 @@
 namespace {
 constexpr int Port = 18088;
 const QString Token = "bench0123456789abcdef0123456789ab";
-constexpr int Pages = 20;
+constexpr int Clients = 20;
 
 // The wall clock's lead on the steady one: the browser's time stamps are on the wall clock.
 const auto wallLead = std::chrono::duration_cast<Clock::duration>(
@@ -155,26 +156,26 @@ void benchPages(MainWindow* main, int seconds)
         const EventLoopLag lag;
         const DropCount dropped(main);
         pause(seconds * 1000);
-        report("event loop lag without pages", lag.ms);
-        std::printf("pictures dropped without pages: %d\n", dropped.total);
+        report("event loop lag without clients", lag.ms);
+        std::printf("pictures dropped without clients: %d\n", dropped.total);
     }
     const long before = residentKiB();
     long with = 0;
     std::optional<EventLoopLag> lag;
     std::optional<DropCount> dropped;
-    runPages("pages", Pages, seconds, [&] {
+    runPages("pages", Clients, seconds, [&] {
         with = residentKiB();
         lag.emplace();
         dropped.emplace(main);
     });
     if (!lag) {
-        std::printf("the pages never connected\n");
+        std::printf("the clients never connected\n");
         return;
     }
-    report("event loop lag with 20 pages connected", lag->ms);
-    std::printf("pictures dropped with 20 pages connected: %d\n", dropped->total);
+    report("event loop lag with 20 clients connected", lag->ms);
+    std::printf("pictures dropped with 20 clients connected: %d\n", dropped->total);
     std::printf("memory: %ld KiB before, %ld KiB with 20 clients: %.0f KiB per client\n", before,
-                with, double(with - before) / Pages);
+                with, double(with - before) / Clients);
 }
 } // namespace
 

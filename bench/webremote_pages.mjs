@@ -1,6 +1,7 @@
-// The pages of bench/webremote.sh in Debian's chromium: node webremote_pages.mjs MODE PORT
-// TOKEN PAGES SECONDS OUT. Prints READY once every page is connected, runs for SECONDS, then
-// writes to OUT what the mode measures, times in ms since 1970:
+// The clients of bench/webremote.sh: a page in Debian's chromium and as many sockets as it takes
+// to make CLIENTS: node webremote_pages.mjs MODE PORT TOKEN CLIENTS SECONDS OUT. Prints READY
+// once every client is connected, runs for SECONDS, then writes to OUT what the mode measures,
+// times in ms since 1970:
 //   dom    [{value, sent, at}]: each opacity of Player A the page showed, when the console sent
 //          it and when the page's DOM showed it;
 //   tap    [{at}]: each time the page sent Player A's fader (0.4 and 0.8 in turn, every 100 ms);
@@ -10,19 +11,25 @@ import { writeFileSync } from "node:fs";
 
 const require = createRequire(new URL("../tests/web/package.json", import.meta.url));
 const puppeteer = require("puppeteer-core");
-const [mode, port, token, pages, seconds, out] = process.argv.slice(2);
+const WebSocket = require("ws");
+const [mode, port, token, clients, seconds, out] = process.argv.slice(2);
 
 const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true,
                                          args: ["--no-sandbox", "--disable-gpu"] });
-const opened = [];
-for (let i = 0; i < Number(pages); ++i) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768 });
-  await page.goto(`http://127.0.0.1:${port}/?token=${token}`);
-  await page.waitForSelector("#link.up");
-  opened.push(page);
-}
-const page = opened[0];
+const page = await browser.newPage();
+await page.setViewport({ width: 1024, height: 768 });
+await page.goto(`http://127.0.0.1:${port}/?token=${token}`);
+await page.waitForSelector("#link.up");
+// The other clients: sockets that read and parse every message as a page does (the tablets
+// are other machines at a show: their browsers' work is not the console's).
+const sockets = [];
+for (let i = 1; i < Number(clients); ++i)
+  sockets.push(await new Promise((resolve, reject) => {
+    const socket = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
+    socket.on("message", (data) => JSON.parse(String(data)));
+    socket.once("message", () => resolve(socket));
+    socket.on("error", reject);
+  }));
 if (mode === "dom")
   await page.evaluate(() => {
     window.seen = [];
@@ -49,4 +56,5 @@ else
 const counts = await page.evaluate(() => window.quillonCounts);
 console.error(`the page received ${JSON.stringify(counts)} messages in ${seconds} s`);
 writeFileSync(out, JSON.stringify(mode === "pages" ? [] : await page.evaluate(() => window.seen)));
+for (const socket of sockets) socket.close();
 await browser.close();
