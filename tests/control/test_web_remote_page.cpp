@@ -50,9 +50,9 @@ private slots:
         environment.insert("QUILLON_VIEW_TOKEN", viewToken);
         browserTests.setProcessEnvironment(environment);
         // One after the other: each starts the program on the same port.
-        browserTests.start("node", {"--test", "--test-concurrency=1", "--test-reporter=spec",
-                                    SOURCE_DIR "/tests/web/page.test.mjs",
-                                    SOURCE_DIR "/companion/test/module.test.mjs"});
+        browserTests.start("node",
+                           {"--test", "--test-concurrency=1", SOURCE_DIR "/tests/web/page.test.mjs",
+                            SOURCE_DIR "/companion/test/module.test.mjs"});
         QVERIFY(browserTests.waitForStarted());
         QVERIFY(browserTests.waitForFinished(170000));
         QCOMPARE(browserTests.exitStatus(), QProcess::NormalExit);
