@@ -14,7 +14,6 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace {
 // A client's messages may be somewhat over the limit and still be answered with a reason;

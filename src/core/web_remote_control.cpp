@@ -235,23 +235,21 @@ void WebRemoteControl::logRefusals()
     const struct {
         uint64_t WebRemoteCounters::*counter;
         const char* what;
-    } kinds[] = {{&WebRemoteCounters::missingToken, "requests without a token"},
-                 {&WebRemoteCounters::wrongToken, "requests with a wrong token"},
-                 {&WebRemoteCounters::wrongOrigin, "sockets opened by another site's page"},
-                 {&WebRemoteCounters::full, "clients beyond 32"},
-                 {&WebRemoteCounters::viewOnly, "commands from the view-only token"},
-                 {&WebRemoteCounters::tooLong, "messages longer than 64 KB"},
-                 {&WebRemoteCounters::malformed, "messages that are not JSON objects"},
-                 {&WebRemoteCounters::unknownType, "messages of unknown types"},
-                 {&WebRemoteCounters::missingField, "messages without a field their type needs"},
-                 {&WebRemoteCounters::dropped, "clients that did not read (dropped)"}};
+    } kinds[] = {{&WebRemoteCounters::missingToken, "requests without a token refused"},
+                 {&WebRemoteCounters::wrongToken, "requests with a wrong token refused"},
+                 {&WebRemoteCounters::wrongOrigin, "sockets from another site's page refused"},
+                 {&WebRemoteCounters::full, "clients beyond 32 refused"},
+                 {&WebRemoteCounters::viewOnly, "commands from the view-only token refused"},
+                 {&WebRemoteCounters::tooLong, "messages longer than 64 KB refused"},
+                 {&WebRemoteCounters::malformed, "messages that are not JSON objects refused"},
+                 {&WebRemoteCounters::unknownType, "messages of unknown types refused"},
+                 {&WebRemoteCounters::missingField, "messages lacking a field refused"},
+                 {&WebRemoteCounters::dropped, "clients dropped for not reading"}};
     for (const auto& kind : kinds) {
         const uint64_t more = now.*kind.counter - m_logged.*kind.counter;
         if (more > 0)
             qCWarning(webLog).noquote()
-                << QStringLiteral("Web remote: %1 %2 refused in the last second")
-                       .arg(more)
-                       .arg(kind.what);
+                << QStringLiteral("Web remote: %1 %2 in the last second").arg(more).arg(kind.what);
     }
     m_logged = now;
 }

@@ -15,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSlider>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
