@@ -5,6 +5,7 @@
 #include "shared/bgr_colour.h"
 #include "shared/media_time.h"
 #include "ui/named_widgets.h"
+#include "ui/sound_meter_bar.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -237,6 +238,13 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     m_position = named<PositionBar>(n.position, this);
     connect(m_endStatus, &QPushButton::clicked, this, [this] { emit endStatusClicked(m_channel); });
     m_stateLamp = namedLabel(n.onAir, QStringLiteral("●"), this);
+    m_prelisten = namedButton(channel == 1 ? "btnPflA" : "btnPflB", QStringLiteral("PFL"), this);
+    m_prelisten->setCheckable(true);
+    m_prelisten->setToolTip(QStringLiteral("Pre-listen: this channel's sound also to the "
+                                           "pre-listen device (\"Options\" - \"Sound Outputs\")"));
+    connect(m_prelisten, &QPushButton::clicked, this,
+            [this](bool on) { emit prelistenClicked(m_channel, on); });
+    m_soundMeter = named<SoundMeterBar>(channel == 1 ? "soundMeterA" : "soundMeterB", this);
 
     m_meterLeft = meter(n.meterLeft, this);
     m_meterRight = meter(n.meterRight, this);
@@ -272,6 +280,8 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     header->addWidget(m_lamp);
     header->addWidget(m_layer);
     header->addWidget(m_title, 1);
+    header->addWidget(m_prelisten);
+    header->addWidget(m_soundMeter);
     header->addWidget(m_stateLamp);
     header->addWidget(m_countdown);
 
@@ -597,6 +607,15 @@ void ChannelPanel::showMeters(int left, int right)
 {
     m_meterLeft->setValue(left);
     m_meterRight->setValue(right);
+}
+
+void ChannelPanel::showSound(const ChannelSnapshot& channel)
+{
+    m_soundMeter->showReading(channel.level, channel.peak, channel.clipped, channel.loudness);
+    m_prelisten->setChecked(channel.prelistening);
+    // Lit while the channel is heard in the headphones.
+    m_prelisten->setStyleSheet(
+        channel.prelistening ? QStringLiteral("background: #e0a020; color: black;") : QString());
 }
 
 void ChannelPanel::setPreview(bool on)

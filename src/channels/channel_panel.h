@@ -15,6 +15,7 @@ class QScrollBar;
 class QSlider;
 class QTimer;
 class QSpinBox;
+class SoundMeterBar;
 
 // The console panel of one channel (1 = Player A, 2 = Player B): what is loaded, the
 // countdown and position, the picture, the colour, opacity, speed and volume controls, the
@@ -106,6 +107,10 @@ public:
     QPushButton* saveClipButton() const { return m_saveClip; }
     // The level meters, 0..100 each.
     void showMeters(int left, int right);
+    // The sound meter in dBFS and LUFS, and "PFL", as the engine says.
+    void showSound(const ChannelSnapshot& channel);
+    QPushButton* prelistenButton() const { return m_prelisten; }
+    SoundMeterBar* soundMeter() const { return m_soundMeter; }
     void setPreview(bool on);
     // Aspect buttons in the order Original, Fit, 4:3, 16:9, 1.85:1, 2.35:1.
     const QList<QPushButton*>& aspectButtons() const { return m_aspects; }
@@ -119,6 +124,8 @@ signals:
     void endStatusClicked(int channel);
     // A click on the preview picture selects this channel.
     void previewClicked(int channel);
+    // "PFL" clicked: the channel's sound to the pre-listen device, or no more.
+    void prelistenClicked(int channel, bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -172,6 +179,8 @@ private:
     QPushButton* m_saveClip = nullptr;
     QProgressBar* m_meterLeft;
     QProgressBar* m_meterRight;
+    QPushButton* m_prelisten;
+    SoundMeterBar* m_soundMeter;
     QLabel* m_lamp;
     QSlider* m_volume;
     QLabel* m_volumeReadout;

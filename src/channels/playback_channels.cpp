@@ -154,6 +154,11 @@ void PlaybackChannels::bindPanels()
         connect(panel(c), &ChannelPanel::endStatusClicked, &m_engine,
                 [this, c] { m_engine.cycleEndStatus(c); });
 
+    connect(&m_engine, &PlayoutEngine::soundChanged, this,
+            [this](int c) { panel(c)->showSound(m_engine.channel(c)); });
+    for (int c : {1, 2})
+        connect(panel(c), &ChannelPanel::prelistenClicked, this,
+                [this](int channel, bool on) { m_engine.sound().setPrelistening(channel, on); });
     connect(&m_engine, &PlayoutEngine::cleared, this, &PlaybackChannels::showCleared);
     connect(&m_engine, &PlayoutEngine::loading, this, &PlaybackChannels::showLoading);
     connect(&m_engine, &PlayoutEngine::opened, this, &PlaybackChannels::showOpened);

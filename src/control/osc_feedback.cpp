@@ -13,8 +13,9 @@ OscFeedback::OscFeedback(const PlayoutEngine& engine, QObject* parent)
     connect(&m_flush, &QTimer::timeout, this, &OscFeedback::flush);
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &OscFeedback::sendAll);
-    for (const auto signal : {&PlayoutEngine::clipChanged, &PlayoutEngine::playChanged,
-                              &PlayoutEngine::positionChanged, &PlayoutEngine::mixChanged})
+    for (const auto signal :
+         {&PlayoutEngine::clipChanged, &PlayoutEngine::playChanged, &PlayoutEngine::positionChanged,
+          &PlayoutEngine::mixChanged, &PlayoutEngine::soundChanged})
         connect(&engine, signal, this, &OscFeedback::changed);
     connect(&engine, &PlayoutEngine::stageChanged, this, &OscFeedback::changed);
     m_clock.start();
@@ -69,6 +70,8 @@ QList<OscFeedback::Message> OscFeedback::messages() const
         all.append({root + "position", std::max<qint64>(c.position, 0) / 1e6, true});
         all.append({root + "remaining", c.remaining() / 1e6, true});
         all.append({root + "opacity", c.layerOpacity / 255.0, true});
+        all.append({root + "level", c.level, true});
+        all.append({root + "loudness", c.loudness, true});
     }
     all.append({QStringLiteral("/quillon/stage"), show.stage, false});
     return all;

@@ -13,12 +13,14 @@ class PlayoutEngine;
 class QUdpSocket;
 
 // The show on air told to the OSC destinations: per channel /quillon/A/state, /title,
-// /position, /remaining, /opacity (what the layer shows, 0..1) and /onair (1 when the
-// audience sees it), and /quillon/stage. What changed goes out as soon as the console is free
-// again, the changes of one moment together; a position, its remaining time and an opacity
-// at most every IntervalMs, the last value always. Everything goes again every RefreshMs and
-// when a receiver says hello, so a receiver started late soon knows the whole state.
-// Datagrams are written without waiting: a destination that is down costs the others nothing.
+// /position, /remaining, /opacity (what the layer shows, 0..1), /onair (1 when the audience
+// sees it), /level (the sound meter, dBFS, -60 and below as -60) and /loudness (short-term,
+// LUFS, -70 and below as -70), and /quillon/stage. What changed goes out as soon as the
+// console is free again, the changes of one moment together; a position, its remaining time,
+// an opacity and the sound's values at most every IntervalMs, the last value always.
+// Everything goes again every RefreshMs and when a receiver says hello, so a receiver started
+// late soon knows the whole state. Datagrams are written without waiting: a destination that
+// is down costs the others nothing.
 class OscFeedback : public QObject {
 public:
     static constexpr int IntervalMs = 100;

@@ -8,6 +8,7 @@
 #include "automation/script_interpreter.h"
 #include "channels/channel_panel.h"
 #include "channels/playback_channels.h"
+#include "channels/sound_outputs_command.h"
 #include "core/dmx_control.h"
 #include "core/main_menu.h"
 #include "core/midi_control.h"
@@ -78,6 +79,9 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
     };
     new ShowCheckCommand(parts.menu.action("Library/Check show"), database, parts.engine,
                          {m_hooks.askYesNo, m_hooks.showError, monitors}, parts.window);
+    new SoundOutputsCommand(parts.menu.action("Options/Sound Outputs"), parts.engine.sound(),
+                            parts.settings.path(SoundOutputSettings::FileName), m_hooks.showStatus,
+                            parts.window);
 
     m_server = new RemoteCommandServer(
         [this](const QStringList& commands, const QString& peer) {

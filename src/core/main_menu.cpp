@@ -55,6 +55,7 @@ const QList<MenuEntry> entries = {
     {"Options/Render audio/Direct SOUND", "", E::Radio},
     {"Options/Render audio/wave Out", "", E::Radio},
     {"Options/Audio Preferences"},
+    {"Options/Sound Outputs"},
     {"Options/Support Audio 5.1", "", E::Check},
 };
 } // namespace

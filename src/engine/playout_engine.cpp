@@ -3,9 +3,11 @@
 #include "engine/channel_playout.h"
 #include "engine/layer_mix.h"
 #include "media/ff_player.h"
+#include "media/media_clock.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 std::optional<float> aspectRatioValue(const QString& caption)
 {
@@ -20,6 +22,7 @@ std::optional<float> aspectRatioValue(const QString& caption)
 PlayoutEngine::PlayoutEngine(QObject* parent)
     : QObject(parent)
     , m_players{new TFFPlayer(this), new TFFPlayer(this)}
+    , m_sound(m_players[0]->soundRoute(), m_players[1]->soundRoute())
 {
     for (const int channel : {1, 2}) {
         player(channel)->Tag = channel;
@@ -28,6 +31,29 @@ PlayoutEngine::PlayoutEngine(QObject* parent)
         player(channel)->setAudioVolume(at(channel).heardVolume);
     }
     m_mix = new LayerMix(*this);
+    connect(&m_sound, &SoundRouting::prelisteningChanged, this, [this](int channel, bool on) {
+        change(channel, &ChannelSnapshot::prelistening, on, &PlayoutEngine::soundChanged);
+    });
+    m_meters.setInterval(MeterIntervalMs);
+    connect(&m_meters, &QTimer::timeout, this, &PlayoutEngine::readMeters);
+    m_meters.start();
+}
+
+void PlayoutEngine::readMeters()
+{
+    const auto tenths = [](double value) { return std::round(value * 10) / 10; };
+    const double now = MediaClock::now();
+    for (const int channel : {1, 2}) {
+        const SoundMeter::Reading meter = player(channel)->soundRoute().meter().reading(now);
+        ChannelSnapshot& c = at(channel);
+        const ChannelSnapshot was = c;
+        c.level = tenths(meter.level);
+        c.peak = tenths(meter.peak);
+        c.clipped = meter.clipped;
+        c.loudness = tenths(meter.loudness);
+        if (!(c == was))
+            emit soundChanged(channel);
+    }
 }
 
 PlayoutEngine::~PlayoutEngine()

@@ -3,10 +3,12 @@
 #include "engine/colour_scale.h"
 #include "engine/show_snapshot.h"
 #include "media/player_types.h"
+#include "media/sound_routing.h"
 #include "show/channel_state.h"
 #include "show/playlist_clip.h"
 
 #include <QObject>
+#include <QTimer>
 
 class ChannelPlayout;
 class LayerMix;
@@ -49,6 +51,8 @@ std::optional<float> aspectRatioValue(const QString& caption);
 class PlayoutEngine : public QObject {
     Q_OBJECT
 public:
+    static constexpr int MeterIntervalMs = 50;
+
     explicit PlayoutEngine(QObject* parent = nullptr);
     ~PlayoutEngine() override;
 
@@ -146,6 +150,9 @@ public:
     void setHeardVolume(int channel, int volume);
     // The channel's sound silenced or heard again, whatever its volume.
     void setMute(int channel, bool mute);
+    // Where each channel's sound goes; "PFL".
+    SoundRouting& sound() { return m_sound; }
+    const SoundRouting& sound() const { return m_sound; }
     void setTransitionTime(int channel, int time);
 
     // The stage on air by its name; empty when none is.
@@ -158,6 +165,8 @@ signals:
     void positionChanged(int channel);
     // Opacity, what the layer shows, off air, volume, mute, speed or transition time.
     void mixChanged(int channel);
+    // The sound's meter (read every MeterIntervalMs) or "PFL".
+    void soundChanged(int channel);
     void stageChanged();
     // "FILTER ON", deinterlace, the aspect ratio or a colour adjustment.
     void pictureChanged(int channel);
@@ -187,7 +196,11 @@ private:
     void change(int channel, T ChannelSnapshot::*field, const T& value,
                 void (PlayoutEngine::*signal)(int));
 
+    void readMeters();
+
     TFFPlayer* m_players[2];
+    SoundRouting m_sound;
+    QTimer m_meters;
     ChannelPlayout* m_playouts[2];
     LayerMix* m_mix;
     VideoSink* m_sinks[2] = {};

@@ -58,6 +58,15 @@ struct ChannelSnapshot {
     bool filtersOn = true;
     bool deinterlace = false;
     QString aspectRatio;
+    // Its sound as it goes out: the meter's level and the peak held, in dBFS to a tenth
+    // (-60: that or quieter), a sample at full scale in the last 2 s, and the short-term
+    // loudness in LUFS to a tenth (-70: that or quieter); and "PFL", its sound also on the
+    // pre-listen device.
+    double level = -60;
+    double peak = -60;
+    bool clipped = false;
+    double loudness = -70;
+    bool prelistening = false;
 
     qint64 remaining() const { return std::max<qint64>(0, length - std::max<qint64>(position, 0)); }
     bool operator==(const ChannelSnapshot&) const = default;

@@ -97,6 +97,17 @@ QList<ShowProblem> checkStageWindows(const ShowContents& show)
     return problems;
 }
 
+QList<ShowProblem> checkSoundOutputs(const ShowContents& show)
+{
+    QList<ShowProblem> problems;
+    for (const ShowContents::SoundDevice& missing : show.missingSoundDevices)
+        problems.append({"sound output", missing.output,
+                         QStringLiteral("the device \"%1\" is not present: it plays to the "
+                                        "default device")
+                             .arg(missing.device)});
+    return problems;
+}
+
 std::optional<QString> checkClipFile(const QString& file, int64_t startPoint,
                                      const std::atomic<bool>* stop)
 {

@@ -52,6 +52,12 @@ struct ShowContents {
         ConsoleControl::Connection row;
     };
     QList<Connection> connections;
+    struct SoundDevice {
+        QString output; // "Player A", "Player B", "Pre-listen"
+        QString device;
+    };
+    // The sound outputs' devices that are not present now.
+    QList<SoundDevice> missingSoundDevices;
 };
 
 // The lines of every action as the interpreter reads them, without running them: unknown
@@ -62,6 +68,9 @@ QList<ShowProblem> checkScriptsAndMaps(const ShowContents& show);
 
 // The stages' windows that are not wholly on the screens.
 QList<ShowProblem> checkStageWindows(const ShowContents& show);
+
+// The sound outputs whose device is not present (they play to the default device).
+QList<ShowProblem> checkSoundOutputs(const ShowContents& show);
 
 // Why a clip's file would fail on air, or nothing: it is missing, does not open, or a picture
 // cannot be decoded at the clip's start point (microseconds), its middle or its last picture.

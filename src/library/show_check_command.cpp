@@ -35,6 +35,8 @@ void ShowCheckCommand::run()
         m_hooks.showError("The show cannot be read to check it.\n\n" + error.message());
         return;
     }
+    for (const SoundRouting::Missing& missing : m_engine.sound().missing())
+        show.missingSoundDevices.append({missing.output, missing.device});
     ShowCheckDialog dialog(show, m_window);
     dialog.exec();
 }

@@ -15,7 +15,7 @@
 ShowCheckDialog::ShowCheckDialog(const ShowContents& show, QWidget* parent)
     : QDialog(parent)
     , m_trial(new ConnectionTrial(this))
-    , m_problems(checkScriptsAndMaps(show) + checkStageWindows(show))
+    , m_problems(checkScriptsAndMaps(show) + checkStageWindows(show) + checkSoundOutputs(show))
 {
     setObjectName("showCheck");
     setWindowTitle("Check show");

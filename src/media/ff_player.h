@@ -98,6 +98,8 @@ public:
     void UpdateScreenPosition();
     int VideoStreamIndex() const;
 
+    // Where its sound goes, and its meter.
+    SoundRoute& soundRoute() { return m_live.route; }
     // Properties.
     float AspectRatio() const { return m_live.aspectRatio; }
     void setAspectRatio(float ratio);

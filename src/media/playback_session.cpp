@@ -216,6 +216,7 @@ bool PlaybackSession::openSound(QString& error)
     auto sound = std::make_shared<SoundOutput>(soundSource());
     if (!sound->open(m_audio.codec->sample_rate, m_settings.audioChannels, error))
         return false;
+    m_live.route.attach(sound);
     std::lock_guard lock(m_control);
     m_sound = std::move(sound);
     m_sound->setPaused(this, m_paused || m_held); // held: silent until its turn

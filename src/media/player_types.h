@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/sound_route.h"
 #include "shared/bgr_colour.h"
 
 #include <QColor>
@@ -30,6 +31,8 @@ struct LiveSettings {
     std::atomic<int> syncType{stAudio};
     std::atomic<bool> enableAudioSpeed{true};
     std::atomic<int64_t> positionInterval{30000};
+    // Where the sound goes, and its meter. Last: its end waits for the outputs' rerouting.
+    SoundRoute route;
 
     QColor background() const { return bgrColour(backColor); }
 };

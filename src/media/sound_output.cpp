@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <soundtouch/SoundTouch.h>
+#include <utility>
 
 namespace {
 // SDL's sound subsystem is started once per process, and its devices opened, under one lock
@@ -35,11 +36,41 @@ void closeLater(SDL_AudioDeviceID device)
         SDL_CloseAudioDevice(device);
     });
 }
+
+// Opens the device of that name (empty: the default), SDL-paused; 0 when it cannot be had.
+// Under sdlMutex.
+SDL_AudioDeviceID openDevice(const QString& name, const SDL_AudioSpec& wanted,
+                             SDL_AudioSpec* obtained, int allowedChanges)
+{
+    const QByteArray utf8 = name.toUtf8();
+    const auto open = [&] {
+        return SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 0, &wanted,
+                                   obtained, allowedChanges);
+    };
+    SDL_AudioDeviceID device = open();
+    if (!device && deviceCloses.pending()) {
+        deviceCloses.waitForAll(); // a single device, still being closed
+        device = open();
+    }
+    return device;
+}
+
+bool lost(SDL_AudioDeviceID device)
+{
+    return device && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+QString deviceName(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("the default device")
+                          : QStringLiteral("\"%1\"").arg(name);
+}
 } // namespace
 
 SoundOutput::SoundOutput(Source source)
     : m_source(std::move(source))
     , m_live(m_source->live)
+    , m_route(m_live.route)
 {
 }
 
@@ -50,79 +81,153 @@ SoundOutput::~SoundOutput()
 
 bool SoundOutput::open(int sampleRate, int channels, QString& error)
 {
-    std::lock_guard lock(sdlMutex);
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error =
-            QStringLiteral("Could not initialize SDL - %1").arg(QString::fromUtf8(SDL_GetError()));
-        return false;
+    const SoundRoute::Target target = m_route.target();
+    {
+        std::lock_guard lock(sdlMutex);
+        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = QStringLiteral("Could not initialize SDL - %1")
+                        .arg(QString::fromUtf8(SDL_GetError()));
+            return false;
+        }
+        m_source->log(QStringLiteral("using audio driver: %1")
+                          .arg(QString::fromUtf8(SDL_GetCurrentAudioDriver())));
+        SDL_AudioSpec wanted{};
+        wanted.freq = sampleRate > 0 ? sampleRate : 48000;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = Uint8(channels);
+        // 43 ms at 48 kHz, which the sound server keeps buffered. With 1024 samples (21 ms)
+        // the sound broke off whenever a busy two-core machine stalled for about that long;
+        // pausing and the volume still answer within about 43 ms.
+        wanted.samples = 2048;
+        wanted.callback = &SoundOutput::callback;
+        wanted.userdata = this;
+        const int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
+        m_device = openDevice(target.output, wanted, &m_spec, changes);
+        if (!m_device && !target.output.isEmpty()) {
+            m_source->log(QStringLiteral("could not open the sound device %1 (%2): playing to "
+                                         "the default device")
+                              .arg(deviceName(target.output), QString::fromUtf8(SDL_GetError())));
+            m_device = openDevice({}, wanted, &m_spec, changes);
+        }
+        if (!m_device) {
+            error = QStringLiteral("SDL_OpenAudio (%1 channels, %2 Hz): %3")
+                        .arg(wanted.channels)
+                        .arg(wanted.freq)
+                        .arg(QString::fromUtf8(SDL_GetError()));
+            return false;
+        }
     }
-    m_source->log(QStringLiteral("using audio driver: %1")
-                      .arg(QString::fromUtf8(SDL_GetCurrentAudioDriver())));
-    SDL_AudioSpec wanted{};
-    wanted.freq = sampleRate > 0 ? sampleRate : 48000;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = Uint8(channels);
-    // 43 ms at 48 kHz, which the sound server keeps buffered. With 1024 samples (21 ms) the
-    // sound broke off whenever a busy two-core machine stalled for about that long; pausing
-    // and the volume still answer within about 43 ms.
-    wanted.samples = 2048;
-    wanted.callback = &SoundOutput::callback;
-    wanted.userdata = this;
-    const auto openDevice = [&] {
-        return SDL_OpenAudioDevice(nullptr, 0, &wanted, &m_spec,
-                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                       SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    };
-    m_device = openDevice();
-    if (!m_device && deviceCloses.pending()) {
-        deviceCloses.waitForAll(); // a single device, still being closed
-        m_device = openDevice();
-    }
-    if (!m_device) {
-        error = QStringLiteral("SDL_OpenAudio (%1 channels, %2 Hz): %3")
-                    .arg(wanted.channels)
-                    .arg(wanted.freq)
-                    .arg(QString::fromUtf8(SDL_GetError()));
-        return false;
-    }
+    m_asked = target.output;
+    SDL_PauseAudioDevice(m_device, 0); // silence until a source plays
+    if (target.prelistening)
+        reroute(target);
     return true;
+}
+
+void SoundOutput::reroute(const SoundRoute::Target& target)
+{
+    std::lock_guard routing(m_routing);
+    if (!m_device)
+        return;
+    if (target.output != m_asked || lost(m_device)) {
+        SDL_AudioSpec wanted = m_spec; // the same sound: what is converted stays right
+        wanted.callback = &SoundOutput::callback;
+        wanted.userdata = this;
+        SDL_AudioSpec obtained{};
+        SDL_AudioDeviceID device = 0;
+        {
+            std::lock_guard lock(sdlMutex);
+            device = openDevice(target.output, wanted, &obtained, 0);
+            if (!device && !target.output.isEmpty())
+                device = openDevice({}, wanted, &obtained, 0);
+        }
+        if (device) {
+            // Once paused, the old device never calls back again: the new one takes over.
+            SDL_PauseAudioDevice(m_device, 1);
+            SDL_AudioDeviceID old = 0;
+            {
+                std::lock_guard lock(m_lock);
+                old = std::exchange(m_device, device);
+            }
+            SDL_PauseAudioDevice(device, 0);
+            closeLater(old);
+            m_asked = target.output;
+        }
+    }
+    const QString prelisten = target.prelistening ? target.prelisten : QString();
+    if (target.prelistening != m_prelistening || prelisten != m_prelistenAsked ||
+        lost(m_prelisten)) {
+        SDL_AudioDeviceID device = 0;
+        if (target.prelistening) {
+            SDL_AudioSpec wanted = m_spec; // fed from the callback (SDL_QueueAudio)
+            wanted.callback = nullptr;
+            wanted.userdata = nullptr;
+            std::lock_guard lock(sdlMutex);
+            device = openDevice(prelisten, wanted, nullptr, 0);
+            if (!device && !prelisten.isEmpty())
+                device = openDevice({}, wanted, nullptr, 0);
+            if (device)
+                SDL_PauseAudioDevice(device, 0);
+        }
+        SDL_AudioDeviceID old = 0;
+        {
+            std::lock_guard lock(m_lock);
+            old = std::exchange(m_prelisten, device);
+        }
+        if (old)
+            closeLater(old);
+        m_prelistening = target.prelistening;
+        m_prelistenAsked = prelisten;
+    }
+}
+
+bool SoundOutput::needsReroute(const SoundRoute::Target& target)
+{
+    std::unique_lock routing(m_routing, std::try_to_lock);
+    if (!routing.owns_lock() || !m_device)
+        return false; // being rerouted, or nothing to route
+    const QString prelisten = target.prelistening ? target.prelisten : QString();
+    return target.output != m_asked || lost(m_device) || target.prelistening != m_prelistening ||
+           prelisten != m_prelistenAsked || lost(m_prelisten);
 }
 
 void SoundOutput::follow(const Source& next)
 {
-    if (!m_device)
-        return;
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard lock(m_lock);
     m_next.emplace(next);
-    SDL_UnlockAudioDevice(m_device);
 }
 
 void SoundOutput::setPaused(const void* owner, bool paused)
 {
-    if (!m_device)
-        return;
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard lock(m_lock);
     const bool deciding = m_source ? m_source->owner == owner : (m_next && m_next->owner == owner);
-    SDL_UnlockAudioDevice(m_device);
     if (deciding)
-        SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+        m_paused = paused;
 }
 
 void SoundOutput::leave(const void* owner)
 {
-    if (!m_device)
-        return;
-    SDL_LockAudioDevice(m_device);
+    std::lock_guard lock(m_lock);
     if (m_next && m_next->owner == owner)
         m_next.reset();
-    const bool wasPlaying = m_source && m_source->owner == owner;
-    if (wasPlaying)
+    if (m_source && m_source->owner == owner) {
         m_source.reset();
-    const bool pauseForNext = wasPlaying && m_next && m_next->paused;
-    const bool resumeForNext = wasPlaying && m_next && !m_next->paused;
-    SDL_UnlockAudioDevice(m_device);
-    if (pauseForNext || resumeForNext)
-        SDL_PauseAudioDevice(m_device, pauseForNext ? 1 : 0);
+        if (m_next)
+            m_paused = m_next->paused;
+    }
+}
+
+QStringList SoundOutput::deviceNames()
+{
+    std::lock_guard lock(sdlMutex);
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return {};
+    QStringList names;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+            names.append(QString::fromUtf8(name));
+    return names;
 }
 
 void SoundOutput::waitForClosedDevices()
@@ -132,12 +237,17 @@ void SoundOutput::waitForClosedDevices()
 
 void SoundOutput::close()
 {
+    std::lock_guard routing(m_routing);
     if (m_device) {
         // Pausing takes the device's lock, under which SDL calls back: once paused, it never
         // calls this object again, and the device can be closed after it is gone.
         SDL_PauseAudioDevice(m_device, 1);
         closeLater(m_device);
         m_device = 0;
+    }
+    if (m_prelisten) {
+        closeLater(m_prelisten);
+        m_prelisten = 0;
     }
 }
 
@@ -255,8 +365,16 @@ int SoundOutput::decodeFrom(const Source& source)
 void SoundOutput::fill(Uint8* stream, int length)
 {
     const double callbackTime = MediaClock::now();
+    std::lock_guard lock(m_lock);
     const int frameBytes = m_spec.channels * 2;
+    if (m_paused) {
+        std::memset(stream, 0, size_t(length));
+        delay(stream, length);
+        return;
+    }
     const LiveSettings& live = m_live;
+    Uint8* const start = stream;
+    const int total = length;
     while (length > 0) {
         if (m_bufferIndex >= int(m_buffer.size())) {
             if (decodeNext() < 0)
@@ -265,6 +383,7 @@ void SoundOutput::fill(Uint8* stream, int length)
         }
         const int chunk = std::min(length, int(m_buffer.size()) - m_bufferIndex);
         const uint8_t* source = m_buffer.data() + m_bufferIndex;
+        sendToPrelisten(source, chunk); // before the volume: the clip as it is
         const int volume = live.audioVolume;
         if (live.mute || volume <= 0) {
             std::memset(stream, 0, size_t(chunk));
@@ -280,6 +399,11 @@ void SoundOutput::fill(Uint8* stream, int length)
         stream += chunk;
         m_bufferIndex += chunk;
     }
+    m_route.meter().add(reinterpret_cast<const int16_t*>(start), total / frameBytes,
+                        m_spec.channels, m_spec.freq, callbackTime);
+    // The clock is that of the sound going into the delay: the picture goes with it, and the
+    // delay lines the sound up with a projector that shows the picture that much later.
+    delay(start, total);
     if (m_source && !std::isnan(m_bufferPts)) {
         const double bytesPerSecond = double(m_spec.freq) * frameBytes;
         const int pending = int(m_buffer.size()) - m_bufferIndex;
@@ -287,4 +411,40 @@ void SoundOutput::fill(Uint8* stream, int length)
                                    m_bufferSerial, callbackTime);
         m_source->externalClock.syncTo(m_source->audioClock, MediaClock::NoSyncThreshold);
     }
+}
+
+void SoundOutput::delay(Uint8* stream, int bytes)
+{
+    const int frameBytes = m_spec.channels * 2;
+    const size_t wanted =
+        size_t(int64_t(m_route.delayMs()) * m_spec.freq / 1000) * size_t(frameBytes);
+    if (wanted != m_delayLine.size()) { // a new delay starts with silence
+        m_delayLine.assign(wanted, 0);
+        m_delayAt = 0;
+    }
+    if (m_delayLine.empty())
+        return;
+    // Each byte goes into the line and the one put there a delay ago comes out.
+    for (int done = 0; done < bytes;) {
+        const size_t run = std::min(size_t(bytes - done), m_delayLine.size() - m_delayAt);
+        std::swap_ranges(stream + done, stream + done + run, m_delayLine.begin() + m_delayAt);
+        done += int(run);
+        m_delayAt = (m_delayAt + run) % m_delayLine.size();
+    }
+}
+
+void SoundOutput::sendToPrelisten(const uint8_t* sound, int bytes)
+{
+    if (!m_prelisten)
+        return;
+    // Fed at the output's pace; a little ahead, so that the two devices' callbacks may come
+    // in any order. Too far ahead (the device stalled), it starts again.
+    const Uint32 queued = SDL_GetQueuedAudioSize(m_prelisten);
+    if (queued > 4 * m_spec.size)
+        SDL_ClearQueuedAudio(m_prelisten);
+    if (queued == 0 || queued > 4 * m_spec.size) {
+        m_prelistenSilence.assign(m_spec.size, 0);
+        SDL_QueueAudio(m_prelisten, m_prelistenSilence.data(), m_spec.size);
+    }
+    SDL_QueueAudio(m_prelisten, sound, Uint32(bytes));
 }

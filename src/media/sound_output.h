@@ -1,12 +1,15 @@
 #pragma once
 
 #include "media/ffmpeg_types.h"
+#include "media/sound_route.h"
 
 #include <QString>
+#include <QStringList>
 #include <SDL2/SDL_audio.h>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -27,9 +30,17 @@ class SoundTouch;
 // waits behind the one playing and takes over in the same callback, right after the last
 // sample of the one before, so a chain of clips sounds without a gap or an overlap.
 //
-// Threads: open, follow, setPaused and leave on the sessions' threads (under SDL's lock of
-// the device, as the callback runs); the rest of the state belongs to the sound thread. The
-// device is closed on a thread of its own once the last session has let it go.
+// The device is the player's route's (SoundRoute): its output, or the default device when
+// that cannot be opened. The sound goes through the route's delay, its level to the route's
+// meter, and, while the route pre-listens, the sound before the volume also to the pre-listen
+// device. When the route changes, or a device goes away, reroute() opens the new device and
+// the sound goes on there from the next buffer; the buffers converted stay, and so does the
+// clock.
+//
+// Threads: open, follow, setPaused and leave on the sessions' threads, reroute on the route's
+// (under the output's lock, which the callback holds as it runs); the rest of the state
+// belongs to the sound thread. The devices are closed on threads of their own once the last
+// session has let them go.
 class SoundOutput {
 public:
     struct Source {
@@ -38,7 +49,7 @@ public:
         const PacketQueue& packets; // sound of another serial is dropped
         MediaClock& audioClock;
         MediaClock& externalClock; // follows the audio clock
-        const LiveSettings& live;
+        LiveSettings& live;
         const std::atomic<bool>& paused;
         const std::atomic<bool>& abort;
         int64_t startTime = 0; // the file's start, microseconds (for the hook's times)
@@ -66,6 +77,13 @@ public:
     // Ends the use of `owner`'s queue; waits for the current callback. What was converted of
     // it still plays, then the waiting source (whose pause the device takes now).
     void leave(const void* owner);
+    // Takes the route's target: the output device (again, when it went away) and the
+    // pre-listen device, each opened before the one it replaces is let go.
+    void reroute(const SoundRoute::Target& target);
+    // The target is not what this output has, or one of its devices went away.
+    bool needsReroute(const SoundRoute::Target& target);
+    // The output devices the sound system lists, by name.
+    static QStringList deviceNames();
     // Until every device given up has been closed (they are closed on threads of their own,
     // after they have played out): SDL's "disk" driver has written its file then.
     static void waitForClosedDevices();
@@ -77,13 +95,27 @@ private:
     // waiting source takes over here when the one playing has played out or has left.
     int decodeNext();
     int decodeFrom(const Source& source);
+    // The sound of `bytes` after the route's delay (the delay line's content before it).
+    void delay(Uint8* stream, int bytes);
+    void sendToPrelisten(const uint8_t* sound, int bytes);
     void close();
 
+    std::mutex m_lock;    // the state the callback uses, and the devices it sends to
+    std::mutex m_routing; // one reroute at a time
     std::optional<Source> m_source;
     std::optional<Source> m_next;
-    const LiveSettings& m_live; // the player's: the same for every source
+    bool m_paused = true; // the device plays silence
+    LiveSettings& m_live; // the player's: the same for every source
+    SoundRoute& m_route;
     SDL_AudioDeviceID m_device = 0;
+    QString m_asked; // the output asked for (the device may be the default instead)
+    SDL_AudioDeviceID m_prelisten = 0;
+    QString m_prelistenAsked;
+    bool m_prelistening = false;
     SDL_AudioSpec m_spec{};
+    std::vector<uint8_t> m_delayLine;
+    size_t m_delayAt = 0;
+    std::vector<uint8_t> m_prelistenSilence;
     SwrContextPtr m_resampler;
     int m_resamplerFormat = -1, m_resamplerRate = 0, m_resamplerChannels = 0;
     std::vector<uint8_t> m_buffer;

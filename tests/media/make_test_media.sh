@@ -42,6 +42,11 @@ ff -f lavfi -i "$tone:duration=2" -ac 2 -af atrim=end_sample=48000 -c:a pcm_s16l
 ff -f lavfi -i "$tone:duration=2" -ac 2 -af "atrim=start_sample=48000,asetpts=PTS-STARTPTS" \
    -c:a pcm_s16le tone_half_2.wav
 ff -f lavfi -i "$tone:duration=1" -ac 1 -c:a libmp3lame tone_mono.mp3
+# Long tones told apart by their pitch (each channel its own), and a sine at -20 dBFS.
+ff -f lavfi -i "$tone:duration=8" -ac 2 -c:a pcm_s16le tone_long.wav
+ff -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=8" -ac 2 -c:a pcm_s16le tone_1k_long.wav
+ff -f lavfi -i "aevalsrc=0.1*sin(2*PI*1000*t)|0.1*sin(2*PI*1000*t):sample_rate=48000:duration=4" \
+   -c:a pcm_s16le sine_minus20.wav
 ff -f lavfi -i "$tone:duration=1" -af "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0" \
    -c:a flac tone_51.flac
 
