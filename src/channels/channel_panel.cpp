@@ -240,6 +240,7 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     m_stateLamp = namedLabel(n.onAir, QStringLiteral("●"), this);
     m_prelisten = namedButton(channel == 1 ? "btnPflA" : "btnPflB", QStringLiteral("PFL"), this);
     m_prelisten->setCheckable(true);
+    m_prelisten->setFixedHeight(20); // no taller than the row it sits in
     m_prelisten->setToolTip(QStringLiteral("Pre-listen: this channel's sound also to the "
                                            "pre-listen device (\"Options\" - \"Sound Outputs\")"));
     connect(m_prelisten, &QPushButton::clicked, this,
@@ -280,8 +281,6 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     header->addWidget(m_lamp);
     header->addWidget(m_layer);
     header->addWidget(m_title, 1);
-    header->addWidget(m_prelisten);
-    header->addWidget(m_soundMeter);
     header->addWidget(m_stateLamp);
     header->addWidget(m_countdown);
 
@@ -305,6 +304,8 @@ ChannelPanel::ChannelPanel(int channel, QWidget* parent)
     transition->addWidget(new QLabel("TRANSITION", this));
     transition->addWidget(m_transition, 1);
     transition->addWidget(m_transitionReadout);
+    transition->addWidget(m_prelisten);
+    transition->addWidget(m_soundMeter);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -613,9 +614,11 @@ void ChannelPanel::showSound(const ChannelSnapshot& channel)
 {
     m_soundMeter->showReading(channel.level, channel.peak, channel.clipped, channel.loudness);
     m_prelisten->setChecked(channel.prelistening);
-    // Lit while the channel is heard in the headphones.
-    m_prelisten->setStyleSheet(
-        channel.prelistening ? QStringLiteral("background: #e0a020; color: black;") : QString());
+    if (m_prelistenLit != channel.prelistening) { // lit while heard in the headphones
+        m_prelistenLit = channel.prelistening;
+        m_prelisten->setStyleSheet(
+            m_prelistenLit ? QStringLiteral("background: #e0a020; color: black;") : QString());
+    }
 }
 
 void ChannelPanel::setPreview(bool on)

@@ -180,6 +180,7 @@ private:
     QProgressBar* m_meterLeft;
     QProgressBar* m_meterRight;
     QPushButton* m_prelisten;
+    bool m_prelistenLit = false;
     SoundMeterBar* m_soundMeter;
     QLabel* m_lamp;
     QSlider* m_volume;

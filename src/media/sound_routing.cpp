@@ -3,6 +3,8 @@
 #include "media/sound_output.h"
 #include "media/sound_route.h"
 
+#include <QRegularExpression>
+
 SoundRouting::SoundRouting(SoundRoute& a, SoundRoute& b, QObject* parent)
     : QObject(parent)
     , m_a(a)
@@ -16,9 +18,36 @@ SoundRouting::SoundRouting(SoundRoute& a, SoundRoute& b, QObject* parent)
     m_timer.start();
 }
 
+namespace {
+// SDL tells devices of one name apart by a number: "Name (2)". A device that went away gets one
+// when it comes back before its old entry is cleared.
+const QRegularExpression numbered(QStringLiteral("^(.*) \\((\\d+)\\)$"));
+} // namespace
+
+QString SoundRouting::listedAs(const QString& wanted, const QStringList& listed)
+{
+    if (wanted.isEmpty() || listed.contains(wanted))
+        return wanted;
+    for (const QString& name : listed) {
+        const QRegularExpressionMatch match = numbered.match(name);
+        if (match.hasMatch() && match.captured(1) == wanted)
+            return name;
+    }
+    return {};
+}
+
 QStringList SoundRouting::devices()
 {
-    return SoundOutput::deviceNames();
+    const QStringList listed = SoundOutput::deviceNames();
+    QStringList names;
+    for (const QString& name : listed) {
+        const QRegularExpressionMatch match = numbered.match(name);
+        const bool renumbered = match.hasMatch() && listedAs(match.captured(1), listed) == name;
+        const QString own = renumbered ? match.captured(1) : name;
+        if (!names.contains(own))
+            names.append(own);
+    }
+    return names;
 }
 
 void SoundRouting::setSettings(const SoundOutputSettings& settings)
@@ -57,13 +86,14 @@ QList<SoundRouting::Missing> SoundRouting::missing() const
     return missing;
 }
 
-void SoundRouting::take(Output& output, const QStringList& devices, bool& changed)
+void SoundRouting::take(Output& output, const QStringList& listed)
 {
-    const bool present = output.wanted.isEmpty() || devices.contains(output.wanted);
+    const QString listedAs = SoundRouting::listedAs(output.wanted, listed);
+    const bool present = output.wanted.isEmpty() || !listedAs.isEmpty();
+    output.listedAs = listedAs;
     if (present == output.present)
         return;
     output.present = present;
-    changed = true;
     emit notice(
         present
             ? QStringLiteral("%1: the sound output \"%2\" is back.").arg(output.name, output.wanted)
@@ -77,18 +107,14 @@ void SoundRouting::check()
     bool named = false;
     for (const Output& output : m_outputs)
         named = named || !output.wanted.isEmpty();
-    const QStringList present = named ? devices() : QStringList();
-    bool changed[3] = {};
-    for (int i = 0; i < 3; ++i)
-        take(m_outputs[i], present, changed[i]);
-    const auto device = [](const Output& output) {
-        return output.present ? output.wanted : QString();
-    };
+    const QStringList listed = named ? SoundOutput::deviceNames() : QStringList();
+    for (Output& output : m_outputs)
+        take(output, listed);
     for (int channel : {1, 2}) {
         SoundRoute& r = route(channel);
         const SoundRoute::Target was = r.target();
-        r.setOutput(device(m_outputs[channel - 1]));
-        r.setPrelisten(device(m_outputs[2]));
+        r.setOutput(m_outputs[channel - 1].listedAs);
+        r.setPrelisten(m_outputs[2].listedAs);
         if (!(r.target() == was) || r.needsApply())
             r.apply();
     }

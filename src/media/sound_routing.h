@@ -30,8 +30,12 @@ public:
     void setPrelistening(int channel, bool on);
     bool prelistening(int channel) const;
 
-    // The output devices the sound system lists now, by name.
+    // The output devices the sound system lists now, by name. A device that went away and
+    // came back is listed under its own name, not as "Name (2)".
     static QStringList devices();
+    // The name the sound system lists the device `wanted` under now ("Name" or, having been
+    // away, "Name (2)" ...); empty when it is not present.
+    static QString listedAs(const QString& wanted, const QStringList& listed);
     struct Missing {
         QString output; // "Player A", "Player B", "Pre-listen"
         QString device;
@@ -50,12 +54,14 @@ signals:
 
 private:
     struct Output {
-        QString name;   // "Player A" ...
-        QString wanted; // the settings' device; empty: the default
+        QString name;     // "Player A" ...
+        QString wanted;   // the settings' device; empty: the default
+        QString listedAs; // its name in the sound system's list; empty: the default
         bool present = true;
     };
     SoundRoute& route(int channel) const { return channel == 2 ? m_b : m_a; }
-    void take(Output& output, const QStringList& devices, bool& changed);
+    // Where the output's device is listed now; its going away or coming back is told.
+    void take(Output& output, const QStringList& listed);
 
     SoundRoute& m_a;
     SoundRoute& m_b;

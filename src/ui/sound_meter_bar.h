@@ -17,7 +17,7 @@ public:
     // As it reads beside the bar: "-23.0 LUFS", "- LUFS" at the floor.
     QString loudnessText() const;
 
-    QSize sizeHint() const override { return {230, 22}; }
+    QSize sizeHint() const override { return {230, 18}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

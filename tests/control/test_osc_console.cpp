@@ -226,6 +226,12 @@ private slots:
         QCOMPARE(titles, QStringList{show.label("titolo")});
         QVERIFY(!tablet.values("/quillon/A/state", seam).contains("STOPPED"));
         QTRY_VERIFY(last("/quillon/A/position").toDouble() > 0.3);
+        // The sound meter: the clip's tone at 1/8 of full scale made stereo (-21.1 dBFS), at
+        // the player's volume for the bar's 100 (100/128: -2.1 dB).
+        QTRY_VERIFY2(std::abs(last("/quillon/A/level").toDouble() + 23.2) <= 1,
+                     qPrintable(last("/quillon/A/level").toString()));
+        const double loudness = last("/quillon/A/loudness").toDouble();
+        QVERIFY2(loudness > -70 && loudness < -15, qPrintable(QString::number(loudness)));
         const double remaining = last("/quillon/A/remaining").toDouble();
         QVERIFY2(remaining > 0 && remaining < 1.0, qPrintable(QString::number(remaining)));
 

@@ -105,6 +105,21 @@ private slots:
         QVERIFY2(found.first().why.startsWith(why), qPrintable(found.first().why));
     }
 
+    // A sound output whose device is not present is named with its device.
+    void soundOutputs()
+    {
+        ShowContents show;
+        QVERIFY(checkSoundOutputs(show).isEmpty());
+        show.missingSoundDevices = {{"Player B", "USB Audio"}, {"Pre-listen", "Phones"}};
+        const QList<ShowProblem> found = checkSoundOutputs(show);
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0),
+                 (ShowProblem{"sound output", "Player B",
+                              "the device \"USB Audio\" is not present: it plays to the default "
+                              "device"}));
+        QCOMPARE(found.at(1).where, QString("Pre-listen"));
+    }
+
     void clipFiles_data()
     {
         QTest::addColumn<QString>("file");

@@ -1,5 +1,6 @@
 // Where each channel's sound goes, as the cache folder keeps it.
 #include "media/sound_output_settings.h"
+#include "media/sound_routing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +56,30 @@ private slots:
         const SoundOutputSettings settings = SoundOutputSettings::load(path);
         QCOMPARE(settings.delayMs(1), read);
         QCOMPARE(settings.output(1), QString());
+    }
+
+    // A device is found by its name also where the sound system has numbered it, having
+    // listed it once before it went away ("Name (2)"); never another device's name.
+    void aDeviceFoundUnderItsListedName_data()
+    {
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("found");
+        const QStringList back{"Main", "USB Audio (2)"};
+        QTest::newRow("the default") << "" << back << "";
+        QTest::newRow("as it is") << "Main" << back << "Main";
+        QTest::newRow("back, numbered") << "USB Audio" << back << "USB Audio (2)";
+        QTest::newRow("its own name first")
+            << "USB Audio" << QStringList{"USB Audio (2)", "USB Audio"} << "USB Audio";
+        QTest::newRow("only the whole name") << "USB" << back << "";
+        QTest::newRow("not listed") << "Phones" << back << "";
+    }
+    void aDeviceFoundUnderItsListedName()
+    {
+        QFETCH(QString, wanted);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, found);
+        QCOMPARE(SoundRouting::listedAs(wanted, listed), found);
     }
 };
 
