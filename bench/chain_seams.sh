@@ -8,6 +8,8 @@
 # its Pulse input records the sound server's output. Target: at every seam the first picture
 # one ordinary step after the last, no picture skipped, and the sound without a gap, an
 # overlap or a jump beyond the tone's own.
+# SOUND_OUTPUT=NAME: Player A plays to a null sink of that name of its own (a routed output),
+# recorded there. BUSY=1: beside one busy core (stress-ng --cpu 1) all the while.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -15,7 +17,8 @@ loop=${2:-20}
 
 bash "$root/scripts/build.sh" >/dev/null
 source "$root/bench/bench_env.sh"
-bench_install ffmpeg xvfb pulseaudio xcompmgr
+bench_install ffmpeg xvfb pulseaudio pulseaudio-utils xcompmgr
+[[ "${BUSY:-0}" == 1 ]] && bench_install stress-ng
 
 # Each picture one flat colour telling its clip and number (tests/media/numbered_frames.h).
 media="$root/build/bench-media/numbered"
@@ -41,6 +44,14 @@ make 5 h264-50p 50 -c:v libx264 -preset veryfast -crf 10 -pix_fmt yuv420p
 
 bench_start_display_and_sound
 bench_start_compositor
+if [[ -n "${SOUND_OUTPUT:-}" ]]; then
+  pactl load-module module-null-sink "sink_name=$SOUND_OUTPUT" rate=48000 \
+    "sink_properties=device.description=$SOUND_OUTPUT" >/dev/null
+fi
+if [[ "${BUSY:-0}" == 1 ]]; then
+  stress-ng --cpu 1 --quiet &
+  bench_pids+=($!)
+fi
 QT_QPA_PLATFORM=xcb "$root/build/bin/bench_chain_seams" "$seconds" "$loop" "${files[@]}" \
   2>"$root/build/chain_seams.log"
 echo "Log: $root/build/chain_seams.log"

@@ -15,6 +15,8 @@
 #include "core/console.h"
 #include "core/console_application.h"
 #include "core/main_window.h"
+#include "engine/playout_engine.h"
+#include "media/sound_output_settings.h"
 #include "media/numbered_frames.h"
 #include "stage/output_window.h"
 #include "stage/video_surface.h"
@@ -288,10 +290,24 @@ int main(int argc, char* argv[])
                              "-pix_fmt",
                              "rgb24",
                              "-"});
-    QProcess recorder; // the sound server's output (bench_env.sh's null sink "bench")
+    // The sound server's output (bench_env.sh's null sink "bench"), or the device Player A is
+    // routed to (SOUND_OUTPUT, a null sink chain_seams.sh made). The recorder runs ahead of the
+    // rest: a busy machine would otherwise drop what it has not taken yet.
+    const QString routed = qEnvironmentVariable("SOUND_OUTPUT");
+    if (!routed.isEmpty()) {
+        SoundOutputSettings outputs;
+        outputs.outputA = routed;
+        main->engine().sound().setSettings(outputs);
+        if (!main->engine().sound().missing().isEmpty()) {
+            std::fprintf(stderr, "no sound output \"%s\"\n", qPrintable(routed));
+            return 1;
+        }
+    }
+    QProcess recorder;
     recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    recorder.start("ffmpeg",
-                   {"-hide_banner", "-loglevel", "error", "-f", "pulse", "-i", "bench.monitor",
+    recorder.start("nice",
+                   {"-n", "-15", "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "pulse",
+                    "-i", (routed.isEmpty() ? QStringLiteral("bench") : routed) + ".monitor",
                     "-ac", "2", "-ar", QString::number(SoundRate), "-f", "s16le", "-"});
     if (!grabber.waitForStarted() || !recorder.waitForStarted()) {
         std::fprintf(stderr, "cannot start ffmpeg's X11 grabber and Pulse recorder\n");

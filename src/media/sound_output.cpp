@@ -60,11 +60,6 @@ bool lost(SDL_AudioDeviceID device)
     return device && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
 }
 
-QString deviceName(const QString& name)
-{
-    return name.isEmpty() ? QStringLiteral("the default device")
-                          : QStringLiteral("\"%1\"").arg(name);
-}
 } // namespace
 
 SoundOutput::SoundOutput(Source source)
@@ -104,9 +99,9 @@ bool SoundOutput::open(int sampleRate, int channels, QString& error)
         const int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
         m_device = openDevice(target.output, wanted, &m_spec, changes);
         if (!m_device && !target.output.isEmpty()) {
-            m_source->log(QStringLiteral("could not open the sound device %1 (%2): playing to "
-                                         "the default device")
-                              .arg(deviceName(target.output), QString::fromUtf8(SDL_GetError())));
+            m_source->log(QStringLiteral("could not open the sound device \"%1\" (%2): playing "
+                                         "to the default device")
+                              .arg(target.output, QString::fromUtf8(SDL_GetError())));
             m_device = openDevice({}, wanted, &m_spec, changes);
         }
         if (!m_device) {
