@@ -16,8 +16,8 @@
 #include "core/console_application.h"
 #include "core/main_window.h"
 #include "engine/playout_engine.h"
-#include "media/sound_output_settings.h"
 #include "media/numbered_frames.h"
+#include "media/sound_output_settings.h"
 #include "stage/output_window.h"
 #include "stage/video_surface.h"
 
@@ -307,8 +307,8 @@ int main(int argc, char* argv[])
     recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     recorder.start("nice",
                    {"-n", "-15", "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "pulse",
-                    "-i", (routed.isEmpty() ? QStringLiteral("bench") : routed) + ".monitor",
-                    "-ac", "2", "-ar", QString::number(SoundRate), "-f", "s16le", "-"});
+                    "-i", (routed.isEmpty() ? QStringLiteral("bench") : routed) + ".monitor", "-ac",
+                    "2", "-ar", QString::number(SoundRate), "-f", "s16le", "-"});
     if (!grabber.waitForStarted() || !recorder.waitForStarted()) {
         std::fprintf(stderr, "cannot start ffmpeg's X11 grabber and Pulse recorder\n");
         return 1;

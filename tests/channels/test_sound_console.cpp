@@ -107,7 +107,8 @@ private slots:
         QCOMPARE(meter->level(), SoundMeterBar::Floor);
         QCOMPARE(meter->loudnessText(), QString("- LUFS"));
         show.load(1, show.add(media("clip_6s.mp4")), true);
-        QTRY_VERIFY2(std::abs(meter->level() + 23.2) <= 1, qPrintable(QString::number(meter->level())));
+        QTRY_VERIFY2(std::abs(meter->level() + 23.2) <= 1,
+                     qPrintable(QString::number(meter->level())));
         QVERIFY(std::abs(meter->peak() + 23.2) <= 1);
         QVERIFY(!meter->clipped());
         QTRY_VERIFY(meter->loudnessText() != "- LUFS");

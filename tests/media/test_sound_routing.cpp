@@ -104,9 +104,9 @@ struct Channels {
         b.Stop(true);
     }
     TFFPlayer& player(int channel) { return channel == 2 ? b : a; }
-    void play(int channel, const QString& file)
+    void play(int channel, const QString& file, bool paused = false)
     {
-        if (!player(channel).Open(media(file), nullptr, false))
+        if (!player(channel).Open(media(file), nullptr, paused))
             qFatal("%s", qPrintable(player(channel).LastError()));
     }
 };
@@ -185,6 +185,30 @@ private slots:
         QVERIFY(amplitude(recordFor(recordA, 0.3), ToneA) > 0.9 * ToneAmplitude);
     }
 
+    // Player B's delay holds its sound back on its sink, against the pre-listen, which
+    // hears it as it goes into the delay (and which starts a buffer late: 43 ms).
+    void theDelayHoldsTheSoundBack()
+    {
+        Sink sinkB("SinkB"), phones("Phones");
+        SinkRecording recordB(sinkB.name), recordPhones(phones.name);
+        Channels channels({{}, sinkB.name, phones.name, 0, 250});
+        channels.routing.setPrelistening(2, true);
+        channels.b.soundRoute().waitUntilApplied();
+        const qsizetype fromB = recordB.frames(), fromPhones = recordPhones.frames();
+        channels.play(2, "tone_1k_long.wav");
+        const auto toneAt = [](const QList<int16_t>& samples) {
+            qsizetype at = 0;
+            while (at < samples.size() && std::abs(samples.at(at)) < ToneAmplitude / 2)
+                ++at;
+            return at;
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] { return toneAt(recordB.left(fromB)) < recordB.frames() - fromB; }, 5000));
+        const double lateMs =
+            (toneAt(recordB.left(fromB)) - toneAt(recordPhones.left(fromPhones))) * 1000.0 / Rate;
+        QVERIFY2(lateMs > 150 && lateMs < 300, qPrintable(QString::number(lateMs)));
+    }
+
     // Player A's sink goes away while both play: A is on the default device within 500 ms
     // and told; B's tone goes on without a gap. A's sink back, A plays there again.
     void aSinkGoneFallsBackAndReturns()
@@ -247,7 +271,12 @@ private slots:
         SinkRecording recordA(sinkA.name);
         {
             Channels channels({sinkA.name, {}, {}, 0, 0});
-            channels.play(1, "tone_half_1.wav");
+            // Opened paused, its device already plays (silence) when the tone starts: a
+            // stream that starts on a sink makes the server rewind it, and its monitor then
+            // loses what it had recorded of those milliseconds.
+            channels.play(1, "tone_half_1.wav", true);
+            recordFor(recordA, 0.2);
+            channels.a.Resume();
             QString error;
             QVERIFY(QTest::qWaitFor(
                 [&] {
