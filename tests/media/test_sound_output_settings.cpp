@@ -31,6 +31,16 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("outputB=Default"));
+        file.close();
+
+        // ALSA's names hold commas: saved and read back, and written by hand without quotes.
+        routed.outputB = "HDA Intel PCH, ALC892 Analog";
+        QVERIFY(routed.save(path));
+        QCOMPARE(SoundOutputSettings::load(path).outputB, routed.outputB);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\noutputA=HDA Intel PCH, ALC892 Analog\n");
+        file.close();
+        QCOMPARE(SoundOutputSettings::load(path).outputA, routed.outputB);
     }
 
     void delaysStayInTheirRange_data()
