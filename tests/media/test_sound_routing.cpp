@@ -138,6 +138,7 @@ private slots:
         m_pulse.reset();
     }
 
+    // Each channel's tone only on its own sink, at its volume.
     void eachChannelOnlyOnItsOwnSink()
     {
         Sink sinkA("SinkA"), sinkB("SinkB");
@@ -156,6 +157,13 @@ private slots:
                  qPrintable(QString::number(amplitude(b, ToneB))));
         QVERIFY2(amplitude(b, ToneA) < 20, qPrintable(QString::number(amplitude(b, ToneA))));
         QVERIFY(channels.notices.isEmpty());
+
+        // The volume, which a dissolve's "AUDIO" moves, is heard on the routed sink.
+        channels.a.setAudioVolume(64);
+        recordFor(recordA, 0.2);
+        const double half = amplitude(recordFor(recordA, 0.5), ToneA);
+        QVERIFY2(std::abs(half - ToneAmplitude / 2) < 0.05 * ToneAmplitude,
+                 qPrintable(QString::number(half)));
     }
 
     // Player B off air (its volume at 0) is heard on the pre-listen device, at its own level,
