@@ -9,10 +9,10 @@ QString deviceName(const QSettings& file, const char* key)
     // ALSA's names hold commas ("HDA Intel PCH, ALC892 Analog"); written by hand without
     // quotes, the file reads them as a list.
     const QVariant value = file.value(key);
-    const QString name = (value.typeId() == QMetaType::QStringList
-                              ? value.toStringList().join(QStringLiteral(", "))
-                              : value.toString())
-                             .trimmed();
+    const QString name =
+        (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                  : value.toString())
+            .trimmed();
     return name == SoundOutputSettings::Default ? QString() : name;
 }
 
