@@ -109,8 +109,6 @@ public:
     void showMeters(int left, int right);
     // The sound meter in dBFS and LUFS, and "PFL", as the engine says.
     void showSound(const ChannelSnapshot& channel);
-    QPushButton* prelistenButton() const { return m_prelisten; }
-    SoundMeterBar* soundMeter() const { return m_soundMeter; }
     void setPreview(bool on);
     // Aspect buttons in the order Original, Fit, 4:3, 16:9, 1.85:1, 2.35:1.
     const QList<QPushButton*>& aspectButtons() const { return m_aspects; }

@@ -72,11 +72,6 @@ void SoundRouting::setPrelistening(int channel, bool on)
     emit prelisteningChanged(channel, on);
 }
 
-bool SoundRouting::prelistening(int channel) const
-{
-    return route(channel).prelistening();
-}
-
 QList<SoundRouting::Missing> SoundRouting::missing() const
 {
     QList<Missing> missing;

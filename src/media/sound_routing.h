@@ -28,7 +28,6 @@ public:
     const SoundOutputSettings& settings() const { return m_settings; }
     // "PFL": the channel's sound also goes to the pre-listen device.
     void setPrelistening(int channel, bool on);
-    bool prelistening(int channel) const;
 
     // The output devices the sound system lists now, by name. A device that went away and
     // came back is listed under its own name, not as "Name (2)".
