@@ -8,11 +8,13 @@
 #include <QTimer>
 
 namespace {
-// "Action activated" switches these off; DMX and the command server run regardless.
+// "Action activated" switches these off (the timecode's cues too, as the clips' actions);
+// DMX and the command server run regardless.
 bool gated(ActionRunner::Source source)
 {
     return source == ActionRunner::Source::Pad || source == ActionRunner::Source::ClipStart ||
-           source == ActionRunner::Source::ClipEnd || source == ActionRunner::Source::Midi;
+           source == ActionRunner::Source::ClipEnd || source == ActionRunner::Source::Midi ||
+           source == ActionRunner::Source::Timecode;
 }
 } // namespace
 
@@ -35,6 +37,8 @@ QString ActionRunner::sourceName(Source source)
         return "OSC";
     case Source::Web:
         return "Web";
+    case Source::Timecode:
+        return "Timecode";
     }
     return {};
 }

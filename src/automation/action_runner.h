@@ -24,8 +24,9 @@ class ScriptInterpreter;
 class ActionRunner : public QObject {
     Q_OBJECT
 public:
-    enum class Source { Pad, ClipStart, ClipEnd, Midi, Dmx, Remote, Osc, Web };
-    // "action pad", "clip start", "clip end", "MIDI", "DMX", "command server", "OSC".
+    enum class Source { Pad, ClipStart, ClipEnd, Midi, Dmx, Remote, Osc, Web, Timecode };
+    // "action pad", "clip start", "clip end", "MIDI", "DMX", "command server", "OSC", "Web",
+    // "Timecode".
     static QString sourceName(Source source);
 
     // A clip's start or end action asked for by a line is one step deeper than the line's

@@ -18,6 +18,7 @@ OscFeedback::OscFeedback(const PlayoutEngine& engine, QObject* parent)
           &PlayoutEngine::mixChanged, &PlayoutEngine::soundChanged})
         connect(&engine, signal, this, &OscFeedback::changed);
     connect(&engine, &PlayoutEngine::stageChanged, this, &OscFeedback::changed);
+    connect(&engine, &PlayoutEngine::timecodeChanged, this, &OscFeedback::changed);
     m_clock.start();
 }
 
@@ -74,6 +75,8 @@ QList<OscFeedback::Message> OscFeedback::messages() const
         all.append({root + "loudness", c.loudness, true});
     }
     all.append({QStringLiteral("/quillon/stage"), show.stage, false});
+    all.append({QStringLiteral("/quillon/timecode"), show.timecode.text, true});
+    all.append({QStringLiteral("/quillon/timecode/lock"), show.timecode.lock, false});
     return all;
 }
 

@@ -62,7 +62,7 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
     for (const auto source :
          {ActionRunner::Source::Pad, ActionRunner::Source::ClipStart, ActionRunner::Source::ClipEnd,
           ActionRunner::Source::Midi, ActionRunner::Source::Dmx, ActionRunner::Source::Remote,
-          ActionRunner::Source::Osc, ActionRunner::Source::Web})
+          ActionRunner::Source::Osc, ActionRunner::Source::Web, ActionRunner::Source::Timecode})
         sources.append(ActionRunner::sourceName(source));
     m_showLogWindow = new ShowLogWindow(sources, parts.window);
     connect(m_showLog, &ShowLog::added, m_showLogWindow, &ShowLogWindow::append);
@@ -167,6 +167,7 @@ void ConsoleAutomation::showRunError(const QString& message, ActionRunner::Sourc
     case ActionRunner::Source::Remote:
     case ActionRunner::Source::Osc:
     case ActionRunner::Source::Web:
+    case ActionRunner::Source::Timecode:
         m_hooks.showStatus(QStringLiteral("%1: %2").arg(what, message));
         return;
     default:

@@ -310,3 +310,11 @@ void PlayoutEngine::setStageOnAir(const QString& name)
     m_show.stage = name;
     emit stageChanged();
 }
+
+void PlayoutEngine::setTimecode(const TimecodeSnapshot& timecode)
+{
+    if (m_show.timecode == timecode)
+        return;
+    m_show.timecode = timecode;
+    emit timecodeChanged();
+}

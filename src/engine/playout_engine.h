@@ -157,6 +157,8 @@ public:
 
     // The stage on air by its name; empty when none is.
     void setStageOnAir(const QString& name);
+    // The incoming timecode as the console follows it.
+    void setTimecode(const TimecodeSnapshot& timecode);
 
 signals:
     // The clip, its title, its length or its end status.
@@ -168,6 +170,7 @@ signals:
     // The sound's meter (read every MeterIntervalMs) or "PFL".
     void soundChanged(int channel);
     void stageChanged();
+    void timecodeChanged();
     // "FILTER ON", deinterlace, the aspect ratio or a colour adjustment.
     void pictureChanged(int channel);
 

@@ -72,10 +72,20 @@ struct ChannelSnapshot {
     bool operator==(const ChannelSnapshot&) const = default;
 };
 
+// The incoming timecode as the console follows it: its label ("01:00:00:12", drop-frame
+// "01:00:00;12") and how it is held ("LOCKED", "FREEWHEEL", "NO SIGNAL"); both empty while
+// the console takes no timecode.
+struct TimecodeSnapshot {
+    QString text;
+    QString lock;
+    bool operator==(const TimecodeSnapshot&) const = default;
+};
+
 // The whole show on air at one moment.
 struct ShowSnapshot {
     ChannelSnapshot channels[2]; // Player A, Player B
     QString stage;               // the stage on air; empty while none is
+    TimecodeSnapshot timecode;
 
     const ChannelSnapshot& channel(int channel) const { return channels[channel == 2 ? 1 : 0]; }
     // The channel's picture is part of what the audience sees: a stage is on air, the channel
@@ -95,6 +105,6 @@ struct ShowSnapshot {
     bool operator==(const ShowSnapshot& other) const
     {
         return stage == other.stage && channels[0] == other.channels[0] &&
-               channels[1] == other.channels[1];
+               channels[1] == other.channels[1] && timecode == other.timecode;
     }
 };

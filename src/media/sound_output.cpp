@@ -212,15 +212,20 @@ void SoundOutput::leave(const void* owner)
     }
 }
 
-QStringList SoundOutput::deviceNames()
+std::mutex& soundSystemLock()
+{
+    return sdlMutex;
+}
+
+QStringList SoundOutput::deviceNames(bool capture)
 {
     std::lock_guard lock(sdlMutex);
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return {};
     QStringList names;
-    const int count = SDL_GetNumAudioDevices(0);
+    const int count = SDL_GetNumAudioDevices(capture);
     for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+        if (const char* name = SDL_GetAudioDeviceName(i, capture))
             names.append(QString::fromUtf8(name));
     return names;
 }

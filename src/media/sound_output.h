@@ -21,6 +21,10 @@ namespace soundtouch {
 class SoundTouch;
 }
 
+// Held while SDL's sound system is started and its devices opened, by every device of the
+// process.
+std::mutex& soundSystemLock();
+
 // The sound of an opening on an SDL device. On SDL's sound thread it takes the decoded sound
 // from its source's queue, converts it to the device's format, stretches it to the playback
 // speed, applies volume and mute, and sets the source's audio clock from what the device has
@@ -82,8 +86,8 @@ public:
     void reroute(const SoundRoute::Target& target);
     // The target is not what this output has, or one of its devices went away.
     bool needsReroute(const SoundRoute::Target& target);
-    // The output devices the sound system lists, by name.
-    static QStringList deviceNames();
+    // The output devices (capture: the inputs) the sound system lists, by name.
+    static QStringList deviceNames(bool capture = false);
     // Until every device given up has been closed (they are closed on threads of their own,
     // after they have played out): SDL's "disk" driver has written its file then.
     static void waitForClosedDevices();

@@ -1,18 +1,14 @@
 #include "media/sound_output_settings.h"
 
+#include "shared/settings_files.h"
+
 #include <QSettings>
 #include <algorithm>
 
 namespace {
 QString deviceName(const QSettings& file, const char* key)
 {
-    // ALSA's names hold commas ("HDA Intel PCH, ALC892 Analog"); written by hand without
-    // quotes, the file reads them as a list.
-    const QVariant value = file.value(key);
-    const QString name =
-        (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
-                                                  : value.toString())
-            .trimmed();
+    const QString name = wholeText(file.value(key)); // ALSA's names hold commas
     return name == SoundOutputSettings::Default ? QString() : name;
 }
 

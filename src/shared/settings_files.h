@@ -3,7 +3,17 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
+
+// A text value of an ini file read whole: QSettings reads one with commas written by hand
+// without quotes ("HDA Intel PCH, ALC892 Analog") as a list.
+inline QString wholeText(const QVariant& value)
+{
+    return (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                     : value.toString())
+        .trimmed();
+}
 
 // The one-value settings files of the cache folder beside the executable.
 // A file is read when its value is needed and rewritten whole when the operator changes it;
