@@ -16,8 +16,7 @@ QList<LtcLabel> LtcReader::write(const float* samples, size_t count, int64_t fir
 {
     QList<LtcLabel> labels;
     // libltc only reads the samples (it converts them to 8 bits), whatever its signature says.
-    ltc_decoder_write_float(m_decoder, const_cast<float*>(samples), count,
-                            ltc_off_t(firstSample));
+    ltc_decoder_write_float(m_decoder, const_cast<float*>(samples), count, ltc_off_t(firstSample));
     LTCFrameExt frame;
     while (ltc_decoder_read(m_decoder, &frame)) {
         SMPTETimecode time;

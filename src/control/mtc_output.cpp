@@ -26,10 +26,8 @@ std::optional<QString> MtcOutput::open()
         return std::nullopt;
     try {
         // Without an ALSA sequencer (no sound card, a container) JACK carries MIDI.
-        auto out = std::make_unique<RtMidiOut>(QFileInfo::exists("/dev/snd/seq")
-                                                   ? RtMidi::LINUX_ALSA
-                                                   : RtMidi::UNIX_JACK,
-                                               "Quillon");
+        auto out = std::make_unique<RtMidiOut>(
+            QFileInfo::exists("/dev/snd/seq") ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, "Quillon");
         out->openVirtualPort(PortName.toStdString());
         m_out = std::move(out);
     } catch (const RtMidiError& error) {
@@ -142,8 +140,8 @@ void MtcOutput::run()
         const double due = double(label) + piece / 4.0;
         const auto dueUs = m_anchorUs + int64_t(std::llround((due - m_anchor) * 1e6 / fps));
         if (dueUs > nowUs) {
-            m_changed.wait_until(guard, std::chrono::steady_clock::time_point(
-                                            std::chrono::microseconds(dueUs)));
+            m_changed.wait_until(
+                guard, std::chrono::steady_clock::time_point(std::chrono::microseconds(dueUs)));
             continue; // told anew, or due now
         }
         const uint8_t message[2] = {0xF1, mtcQuarterFrames(timecodeAt(label, rate), rate)[piece]};

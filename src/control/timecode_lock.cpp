@@ -53,9 +53,8 @@ void TimecodeLock::reading(int64_t frame, int64_t atUs)
         m_running = !repeated;
         return;
     }
-    if (m_hasCandidate &&
-        std::abs(double(frame) - runFrom(double(m_candidate), m_candidateUs, atUs)) <=
-            ToleranceFrames) {
+    if (m_hasCandidate && std::abs(double(frame) - runFrom(double(m_candidate), m_candidateUs,
+                                                           atUs)) <= ToleranceFrames) {
         newTimeline(double(frame), atUs, !repeated);
         return;
     }
@@ -83,9 +82,8 @@ TimecodeLock::Now TimecodeLock::at(int64_t nowUs)
             } else {
                 // Held where it stopped: at the end of the freewheel, or at its last label.
                 if (m_running)
-                    m_anchor = std::max(
-                        m_shown,
-                        runFrom(m_anchor, m_anchorUs, m_lastReadingUs + gapUs + m_freewheelUs));
+                    m_anchor = std::max(m_shown, runFrom(m_anchor, m_anchorUs,
+                                                         m_lastReadingUs + gapUs + m_freewheelUs));
                 m_anchorUs = nowUs;
                 m_running = false;
                 m_hasCandidate = false;

@@ -57,7 +57,7 @@ private:
     int64_t m_anchorUs = 0;
     bool m_running = false;
     int64_t m_lastReadingUs = 0;
-    int64_t m_lastFrame = -1; // the label last read
+    int64_t m_lastFrame = -1;    // the label last read
     bool m_hasCandidate = false; // a reading off the timeline, waiting for the next
     int64_t m_candidate = 0;
     int64_t m_candidateUs = 0;

@@ -18,8 +18,10 @@
 #include "core/remote_switches.h"
 #include "core/show_log.h"
 #include "core/show_put_back.h"
+#include "core/timecode_control.h"
 #include "core/web_remote_control.h"
 #include "data/show_database.h"
+#include "data/timecode_store.h"
 #include "engine/playout_engine.h"
 #include "library/library_pages.h"
 #include "library/playlists.h"
@@ -131,6 +133,30 @@ ConsoleAutomation::ConsoleAutomation(Parts parts, Hooks hooks, QObject* parent)
     m_webRemote = new WebRemoteControl(parts.menu, *m_runner, *m_controls, parts.engine, database,
                                        parts.settings.path(WebRemoteSettings::FileName),
                                        {m_hooks.showError, actionNamed}, this);
+    m_timecodeStore =
+        std::make_unique<TimecodeStore>(database, parts.write, refreshKeepingSelections);
+    const ReadDataset* clips = &database.playlist;
+    m_timecode = new TimecodeControl(parts.menu, parts.engine, *m_runner, *m_timecodeStore,
+                                     parts.settings.path(TimecodeSettings::FileName),
+                                     {m_hooks.showError, m_hooks.showStatus,
+                                      [clips]() -> std::optional<std::pair<int, QString>> {
+                                          if (clips->isEmpty())
+                                              return std::nullopt;
+                                          return std::pair(int(clips->integer("codice")),
+                                                           clips->text("titolo").trimmed());
+                                      },
+                                      [actions]() -> std::optional<int> {
+                                          if (actions->isEmpty())
+                                              return std::nullopt;
+                                          return int(actions->integer("id"));
+                                      },
+                                      [actions](int id) {
+                                          for (int row = 0; row < actions->count(); ++row)
+                                              if (actions->valueAt(row, "id").toInt() == id)
+                                                  return actions->textAt(row, "nome").trimmed();
+                                          return QString();
+                                      }},
+                                     parts.window, this);
     // The remote shows the status line's messages, whoever put them there.
     if (auto* window = qobject_cast<QMainWindow*>(parts.window))
         connect(window->statusBar(), &QStatusBar::messageChanged, m_webRemote,
@@ -187,7 +213,7 @@ void ConsoleAutomation::restore(ArtNetLibrary* artNet)
     m_dmx->setLibrary(artNet);
     m_midi->fillDevices();
     m_remoteSwitches->restore();
-    for (const auto& error : {m_osc->restore(), m_webRemote->restore()})
+    for (const auto& error : {m_osc->restore(), m_webRemote->restore(), m_timecode->restore()})
         if (error) {
             qWarning().noquote() << *error;
             m_hooks.showStatus(*error);
@@ -225,6 +251,7 @@ void ConsoleAutomation::reload()
             mapper->reload();
     m_midi->reloadMap();
     m_dmx->reloadMap();
+    m_timecode->reload();
     m_webRemote->listsChanged();
 }
 
@@ -232,6 +259,7 @@ void ConsoleAutomation::stop()
 {
     m_onAir->closeCleanly(); // nothing to put back after a close
     m_server->stop();
+    m_timecode->stop();
     // The receiver closes its socket and ends its thread before the players and windows go.
     m_dmx->setLibrary(nullptr);
 }

@@ -38,13 +38,16 @@ class ShowDatabase;
 class ShowLog;
 class ShowLogWindow;
 class ShowPutBack;
+class TimecodeControl;
+class TimecodeStore;
 class WebRemoteControl;
 class WriteOperation;
 
 // The console's automation, each feature wiring itself: the control interface over the
 // engine and the console, the one script interpreter and runner with the show log, "Check
 // show", the stored actions and connections, the command server, MIDI, DMX and OSC with their
-// maps, the web remote, the on-air state file with its put-back, and the remote inputs' switches.
+// maps, the web remote, timecode, the on-air state file with its put-back, and the remote inputs'
+// switches.
 class ConsoleAutomation : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +92,7 @@ public:
     ConnectionSenders& senders() { return *m_senders; }
     RemoteCommandServer& commandServer() { return *m_server; }
     WebRemoteControl& webRemote() { return *m_webRemote; }
+    TimecodeControl& timecode() { return *m_timecode; }
     ActionCommands& actionCommands() { return *m_actionCommands; }
     ConnectionCommands& connectionCommands() { return *m_connectionCommands; }
     ControlMapStore& controlMap(ControlMapKind kind)
@@ -135,6 +139,8 @@ private:
     DmxControl* m_dmx;
     OscControl* m_osc;
     WebRemoteControl* m_webRemote;
+    std::unique_ptr<TimecodeStore> m_timecodeStore;
+    TimecodeControl* m_timecode;
     OnAirStateFile* m_onAir;
     std::unique_ptr<ShowPutBack> m_putBack;
     RemoteSwitches* m_remoteSwitches;

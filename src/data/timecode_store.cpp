@@ -56,7 +56,8 @@ QHash<int, QString> TimecodeStore::clipStarts() const
     QHash<int, QString> starts;
     if (!tablesExist())
         return starts;
-    for (const QVariantList& row : m_database.selectAll(R"(select "codice", "inizio" from "tc_clip")"))
+    for (const QVariantList& row :
+         m_database.selectAll(R"(select "codice", "inizio" from "tc_clip")"))
         starts.insert(row.at(0).toInt(), row.at(1).toString().trimmed());
     return starts;
 }
@@ -94,9 +95,10 @@ bool TimecodeStore::addCue(const QString& timecode, int action)
         QStringLiteral("The cue was not added"), {},
         [&] {
             m_write.holdRow("azioni", "id", action, QStringLiteral("the action %1").arg(action));
-            execute(m_database.dbs(),
-                    R"(insert into "tc_cue" ("id", "timecode", "esegui") select coalesce(max("id"), 0) + 1, cast(? as varchar(11)), cast(? as integer) from "tc_cue")",
-                    {timecode, action});
+            execute(
+                m_database.dbs(),
+                R"(insert into "tc_cue" ("id", "timecode", "esegui") select coalesce(max("id"), 0) + 1, cast(? as varchar(11)), cast(? as integer) from "tc_cue")",
+                {timecode, action});
         },
         m_refresh);
 }
@@ -109,8 +111,8 @@ bool TimecodeStore::setCueTimecode(int id, const QString& timecode)
 
 bool TimecodeStore::removeCue(int id)
 {
-    return change(QStringLiteral("The cue was not deleted"), R"(delete from "tc_cue" where "id" = ?)",
-                  {id});
+    return change(QStringLiteral("The cue was not deleted"),
+                  R"(delete from "tc_cue" where "id" = ?)", {id});
 }
 
 bool TimecodeStore::setClipStart(int clip, const QString& timecode)
@@ -118,7 +120,8 @@ bool TimecodeStore::setClipStart(int clip, const QString& timecode)
     if (timecode.isEmpty())
         return change(QStringLiteral("The clip's timecode start was not taken away"),
                       R"(delete from "tc_clip" where "codice" = ?)", {clip});
-    return change(QStringLiteral("The clip's timecode start was not kept"),
-                  R"(update or insert into "tc_clip" ("codice", "inizio") values (?, ?) matching ("codice"))",
-                  {clip, timecode});
+    return change(
+        QStringLiteral("The clip's timecode start was not kept"),
+        R"(update or insert into "tc_clip" ("codice", "inizio") values (?, ?) matching ("codice"))",
+        {clip, timecode});
 }

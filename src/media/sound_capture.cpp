@@ -29,10 +29,9 @@ std::optional<QString> SoundCapture::open(const QString& name, Handler handler)
         if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return QString::fromUtf8(SDL_GetError());
         const QByteArray utf8 = name.toUtf8();
-        m_device = SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 1, &wanted,
-                                       &obtained,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                           SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+        m_device =
+            SDL_OpenAudioDevice(name.isEmpty() ? nullptr : utf8.constData(), 1, &wanted, &obtained,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     }
     if (!m_device)
         return QStringLiteral("The sound input \"%1\" cannot be opened: %2")
@@ -59,7 +58,8 @@ bool SoundCapture::lost() const
 void SoundCapture::callback(void* self, Uint8* stream, int length)
 {
     using namespace std::chrono;
-    const int64_t nowUs = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    const int64_t nowUs =
+        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
     auto* capture = static_cast<SoundCapture*>(self);
     const auto* all = reinterpret_cast<const float*>(stream);
     const size_t frames = size_t(length) / sizeof(float) / size_t(capture->m_channels);

@@ -10,8 +10,9 @@
 // without quotes ("HDA Intel PCH, ALC892 Analog") as a list.
 inline QString wholeText(const QVariant& value)
 {
-    return (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
-                                                     : value.toString())
+    return (value.typeId() == QMetaType::QStringList
+                ? value.toStringList().join(QStringLiteral(", "))
+                : value.toString())
         .trimmed();
 }
 

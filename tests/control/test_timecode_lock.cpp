@@ -43,7 +43,10 @@ public:
                 samples.push_back((float(bytes[i]) - 128) / 127);
         }
     }
-    void silence(int frameCount) { samples.resize(samples.size() + size_t(frameCount) * SamplesPerFrame, 0.f); }
+    void silence(int frameCount)
+    {
+        samples.resize(samples.size() + size_t(frameCount) * SamplesPerFrame, 0.f);
+    }
     int64_t framesSoFar() const { return int64_t(samples.size()) / SamplesPerFrame; }
 
     std::vector<float> samples;
@@ -215,10 +218,12 @@ private slots:
         QTest::addColumn<QList<QList<double>>>("course"); // frame, running, timeline
         QTest::addColumn<QStringList>("fired");           // the cue ids fired at each step
         // Cues: 1 at 100, 2 at 200, 3 at 200 as well.
-        QTest::newRow("running through") << QList<QList<double>>{{90, 1, 1}, {100, 1, 1}, {150, 1, 1}, {250, 1, 1}, {300, 1, 1}}
-                                         << QStringList{"", "1", "", "2 3", ""};
+        QTest::newRow("running through")
+            << QList<QList<double>>{{90, 1, 1}, {100, 1, 1}, {150, 1, 1}, {250, 1, 1}, {300, 1, 1}}
+            << QStringList{"", "1", "", "2 3", ""};
         QTest::newRow("held at a cue fires nothing")
-            << QList<QList<double>>{{90, 0, 1}, {100, 0, 1}, {120, 0, 1}} << QStringList{"", "", ""};
+            << QList<QList<double>>{{90, 0, 1}, {100, 0, 1}, {120, 0, 1}}
+            << QStringList{"", "", ""};
         QTest::newRow("back before a cue arms it again")
             << QList<QList<double>>{{90, 1, 1}, {110, 1, 1}, {50, 1, 2}, {110, 1, 2}}
             << QStringList{"", "1", "", "1"};
@@ -226,7 +231,8 @@ private slots:
             << QList<QList<double>>{{90, 1, 1}, {110, 1, 1}, {105, 1, 2}, {150, 1, 2}}
             << QStringList{"", "1", "", ""};
         QTest::newRow("a jump over a cue fires nothing")
-            << QList<QList<double>>{{90, 1, 1}, {150, 1, 2}, {180, 1, 2}} << QStringList{"", "", ""};
+            << QList<QList<double>>{{90, 1, 1}, {150, 1, 2}, {180, 1, 2}}
+            << QStringList{"", "", ""};
         QTest::newRow("landing on a cue fires it as it runs")
             << QList<QList<double>>{{10, 1, 1}, {200, 0, 2}, {200.5, 1, 2}}
             << QStringList{"", "", "2 3"};
@@ -241,8 +247,8 @@ private slots:
         passes.setCues({{1, 100, 11}, {2, 200, 12}, {3, 200, 13}});
         for (int i = 0; i < course.size(); ++i) {
             QStringList ids;
-            for (const TimecodeCue& cue :
-                 passes.advance(course.at(i).at(0), course.at(i).at(1) != 0, int(course.at(i).at(2))))
+            for (const TimecodeCue& cue : passes.advance(
+                     course.at(i).at(0), course.at(i).at(1) != 0, int(course.at(i).at(2))))
                 ids.append(QString::number(cue.id));
             QCOMPARE(ids.join(' '), fired.at(i));
         }
