@@ -248,8 +248,8 @@ private slots:
                 continue; // the first second goes to locking and seeking there
             const auto label = parseTimecode(timecode.text, TimecodeRate::Fps25);
             QVERIFY(label);
-            worst = std::max(worst, int(std::abs(frameCount(*label, TimecodeRate::Fps25) - Hour -
-                                                 picture())));
+            worst = std::max(
+                worst, int(std::abs(frameCount(*label, TimecodeRate::Fps25) - Hour - picture())));
             ++compared;
             QCOMPARE(show.main->engine().channel(1).play, ChannelPlay::Playing);
         }
