@@ -113,6 +113,7 @@ private slots:
                  QStringList({"Network preferences", "Create a connection", "ArtNet Active",
                               "ArtNet Configuration", "DMX Mapper", "OSC Active",
                               "OSC Configuration", "Web Remote Active", "Web Remote Configuration",
+                              "Timecode Active", "Timecode Configuration", "Timecode Cues",
                               "Refresh Midi Device", "Midi Device", "Midi Active", "Midi Mapper"}));
         QCOMPARE(menu->midiDevice()->objectName(), QString("Mididevice1"));
         QCOMPARE(menu->repeatPlaylist()->objectName(), QString("RepeatPlaylist"));
@@ -122,6 +123,9 @@ private slots:
         // The web remote is off on a fresh console.
         QVERIFY(!menu->webRemoteActive()->isChecked());
         QVERIFY(!menu->webRemoteConfiguration()->isEnabled());
+        // So is timecode: the status bar shows none.
+        QVERIFY(!menu->action("Communications/Timecode Active")->isChecked());
+        QCOMPARE(started.main->findChild<QLabel*>("timecodeDisplay")->text(), QString());
         // Choosing another renderer unchecks the others.
         menu->action("Options/Render video/GDI")->trigger();
         QVERIFY(!menu->action("Options/Render video/Default")->isChecked());
