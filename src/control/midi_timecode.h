@@ -14,13 +14,19 @@ struct MtcReading {
     Timecode timecode;
     TimecodeRate rate = TimecodeRate::Fps25;
     bool fullFrame = false;
+    // Where the sender's clock stood as the message was sent: the label and this many
+    // quarter frames (-1: a quarter before it).
+    int quarters = 0;
     bool operator==(const MtcReading&) const = default;
 };
 
-// Puts the pieces together as they come. A label is read at the last piece of eight in turn
-// (piece 7 going forward, piece 0 going backward). It names the frame its first piece was
-// sent at, two frames ago: the reading is that label two frames on (back, going backward).
-// A piece out of turn starts a new run.
+// Puts the pieces together as they come. Going forward, once eight pieces came in turn,
+// every piece is a reading: a label's piece p is sent p quarter frames after its frame
+// started, so its last piece reads the label two frames on, less a quarter frame. A piece
+// that does not fit the label known since (the sender jumped) starts a new run. Joining a running
+// sender in the middle of a label, the pieces of two labels two frames apart are put together (at
+// most a carry apart), so that it is read within the two frames its eight pieces take. Going
+// backward, a label is read at piece 0, two frames back. A piece out of turn starts a new run.
 class MtcDecoder {
 public:
     // The data byte of a quarter-frame message (after F1).
@@ -29,10 +35,15 @@ public:
     std::optional<MtcReading> systemExclusive(const uint8_t* bytes, size_t size);
 
 private:
+    // The label whose pieces the eight in turn up to `piece` carry, those after it from the
+    // label two frames before; none when no label fits.
+    std::optional<int64_t> joined(int piece, TimecodeRate rate) const;
+
     std::array<int, 8> m_pieces{};
-    int m_last = -1;     // the last piece; -1: none since the start or a locate
-    int m_count = 0;     // pieces in turn so far, up to 8
-    int m_direction = 0; // +1 forward, -1 backward, 0 not known yet
+    std::optional<int64_t> m_label; // forward: the frame count of the label coming in now
+    int m_last = -1;                // the last piece; -1: none since the start or a locate
+    int m_count = 0;                // pieces in turn so far, up to 8
+    int m_direction = 0;            // +1 forward, -1 backward, 0 not known yet
 };
 
 // The eight quarter-frame data bytes that send this label, piece 0 first.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <cmath>
+#include <pthread.h>
 #include <rtmidi/RtMidi.h>
 
 MtcOutput::MtcOutput() = default;
@@ -64,20 +65,11 @@ void MtcOutput::follow(double frame, int64_t atUs, bool running)
 {
     {
         const std::lock_guard guard(m_lock);
-        const double fps = framesPerSecond(m_rate);
-        const double expected =
-            m_running ? m_anchor + double(atUs - m_anchorUs) * fps / 1e6 : m_anchor;
-        const double off = std::abs(frame - expected);
-        if (m_told && running == m_running && running && off < SteadyFrames)
+        const ClockAnchor::Move move = m_clock.take(frame, atUs, running, framesPerSecond(m_rate));
+        if (move == ClockAnchor::Move::None)
             return;
-        if (m_told && !running && !m_running && off < 0.5)
-            return; // held where it was
-        if (!m_told || off > 1 || !running)
+        if (move == ClockAnchor::Move::Locate)
             ++m_moves;
-        m_told = true;
-        m_anchor = frame;
-        m_anchorUs = atUs;
-        m_running = running;
     }
     m_changed.notify_all();
 }
@@ -86,8 +78,7 @@ void MtcOutput::silence()
 {
     {
         const std::lock_guard guard(m_lock);
-        m_told = false;
-        m_running = false;
+        m_clock = {};
     }
     m_changed.notify_all();
 }
@@ -103,12 +94,16 @@ void MtcOutput::send(const uint8_t* bytes, size_t size)
 
 void MtcOutput::run()
 {
+    // Each piece is due at its moment, whatever else the machine does: real-time where the
+    // system allows it (as root, or with a real-time limit), as the sound threads run.
+    const sched_param realtime{20};
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
     std::unique_lock guard(m_lock);
     int sentMoves = m_moves;
     int64_t label = 0; // the frame whose label goes out, even
     int piece = 8;     // the next piece of it; 8: start a new label
     while (!m_stop) {
-        if (!m_told) {
+        if (!m_clock.told) {
             piece = 8;
             m_changed.wait(guard);
             continue;
@@ -119,18 +114,18 @@ void MtcOutput::run()
             sentMoves = m_moves;
             piece = 8;
             const std::vector<uint8_t> full =
-                mtcFullFrame(timecodeAt(int64_t(std::floor(m_anchor + 1e-6)), rate), rate);
+                mtcFullFrame(timecodeAt(int64_t(std::floor(m_clock.frame + 1e-6)), rate), rate);
             guard.unlock();
             send(full.data(), full.size());
             guard.lock();
             continue;
         }
-        if (!m_running) {
+        if (!m_clock.running) {
             m_changed.wait(guard);
             continue;
         }
         const int64_t nowUs = steadyMicroseconds();
-        const double now = m_anchor + double(nowUs - m_anchorUs) * fps / 1e6;
+        const double now = m_clock.at(nowUs, fps);
         if (piece == 8 || now > double(label) + piece / 4.0 + 1) {
             // From the next even frame on (or again, after falling behind by a frame).
             label = int64_t(std::ceil(now - 1e-6));
@@ -138,7 +133,7 @@ void MtcOutput::run()
             piece = 0;
         }
         const double due = double(label) + piece / 4.0;
-        const auto dueUs = m_anchorUs + int64_t(std::llround((due - m_anchor) * 1e6 / fps));
+        const auto dueUs = m_clock.atUs + int64_t(std::llround((due - m_clock.frame) * 1e6 / fps));
         if (dueUs > nowUs) {
             m_changed.wait_until(
                 guard, std::chrono::steady_clock::time_point(std::chrono::microseconds(dueUs)));

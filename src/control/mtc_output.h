@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/clock_anchor.h"
 #include "control/timecode.h"
 
 #include <QString>
@@ -21,9 +22,6 @@ class RtMidiOut;
 class MtcOutput {
 public:
     static inline const QString PortName = QStringLiteral("Quillon Timecode");
-    // A clock told this near where it runs by itself is left to run: the reports it is told by
-    // come a little late or early.
-    static constexpr double SteadyFrames = 0.25;
 
     MtcOutput();
     ~MtcOutput();
@@ -53,9 +51,6 @@ private:
     bool m_stop = false;
     // Under m_lock: the clock as told.
     TimecodeRate m_rate = TimecodeRate::Fps25;
-    bool m_told = false;
-    double m_anchor = 0;
-    int64_t m_anchorUs = 0;
-    bool m_running = false;
-    int m_moves = 0; // counts the locates still to send a full frame for
+    ClockAnchor m_clock;
+    int m_moves = 0; // counts the locates, each sent as a full frame
 };

@@ -31,24 +31,24 @@ void TimecodeLock::newTimeline(double frame, int64_t atUs, bool running)
     ++m_timeline;
 }
 
-void TimecodeLock::reading(int64_t frame, int64_t atUs)
+void TimecodeLock::reading(double frame, int64_t atUs)
 {
     const bool repeated = frame == m_lastFrame;
     m_lastFrame = frame;
     m_lastReadingUs = atUs;
     if (m_state == TimecodeLockState::NoSignal) {
         m_state = TimecodeLockState::Locked;
-        newTimeline(double(frame), atUs, true);
+        newTimeline(frame, atUs, true);
         return;
     }
     m_state = TimecodeLockState::Locked;
     const double expected = m_running ? runFrom(m_anchor, m_anchorUs, atUs) : m_anchor;
     // From a hold, the source starts where it held: MTC's first label is two frames on.
     const double ahead = m_running ? ToleranceFrames : ToleranceFrames + 2;
-    const double off = double(frame) - expected;
+    const double off = frame - expected;
     if (off >= -ToleranceFrames && off <= ahead) {
         m_hasCandidate = false;
-        m_anchor = double(frame);
+        m_anchor = frame;
         m_anchorUs = atUs;
         m_running = !repeated;
         return;
@@ -65,7 +65,7 @@ void TimecodeLock::reading(int64_t frame, int64_t atUs)
 
 void TimecodeLock::locate(int64_t frame, int64_t atUs)
 {
-    m_lastFrame = frame;
+    m_lastFrame = double(frame);
     m_lastReadingUs = atUs;
     m_state = TimecodeLockState::Locked;
     newTimeline(double(frame), atUs, false);

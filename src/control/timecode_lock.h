@@ -24,7 +24,8 @@ QString lockStateWord(TimecodeLockState state);
 // lock, a jump, a locate, a lock after NO SIGNAL) counts one up in `timeline`.
 class TimecodeLock {
 public:
-    // No reading for this many frames: the signal has dropped (MTC reads a label every two).
+    // No reading for this many frames: the signal has dropped (a lost MTC piece takes eight
+    // more, two frames, to be read again).
     static constexpr double GapFrames = 4;
     // A reading this many frames or fewer off the timecode goes on the timeline.
     static constexpr double ToleranceFrames = 1.5;
@@ -39,7 +40,8 @@ public:
     void setFramesPerSecond(double fps) { m_fps = fps; }
     void setFreewheelMs(int ms) { m_freewheelUs = int64_t(ms) * 1000; }
 
-    void reading(int64_t frame, int64_t atUs);
+    // The source's clock stood at `frame` (MTC reads in quarter frames) at `atUs`.
+    void reading(double frame, int64_t atUs);
     void locate(int64_t frame, int64_t atUs);
     // Where the timecode is at this moment (not before the last reading's).
     Now at(int64_t nowUs);

@@ -6,7 +6,7 @@
 TimecodeReceiver::TimecodeReceiver(QObject* parent)
     : QObject(parent)
 {
-    connect(&m_midi, &MidiInput::midiInput, this, &TimecodeReceiver::takeMidi);
+    connect(&m_midi, &MidiInput::midiInput, this, &TimecodeReceiver::taken);
 }
 
 TimecodeReceiver::~TimecodeReceiver()
@@ -49,7 +49,7 @@ std::optional<QString> TimecodeReceiver::start(const TimecodeSettings& settings)
                                                        m_capture.sampleRate()});
         if (!m_labelsPosted) {
             m_labelsPosted = true;
-            QMetaObject::invokeMethod(this, &TimecodeReceiver::takeLabels, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TimecodeReceiver::taken, Qt::QueuedConnection);
         }
     });
 }
@@ -64,21 +64,34 @@ void TimecodeReceiver::stop()
     m_labels.clear();
 }
 
-void TimecodeReceiver::takeMidi()
+TimecodeLock::Now TimecodeReceiver::at(int64_t nowUs)
+{
+    takeMidi();
+    takeLabels();
+    return m_lock.at(nowUs);
+}
+
+void TimecodeReceiver::taken()
+{
+    const bool midi = takeMidi();
+    if (takeLabels() || midi)
+        emit received();
+}
+
+bool TimecodeReceiver::takeMidi()
 {
     if (!m_midi.isOpen())
-        return;
+        return false;
     const int64_t nowUs = MtcOutput::steadyMicroseconds();
     const auto nowMs = uint32_t(nowUs / 1000);
-    // A label is read at its last piece, a quarter of a frame before the frame it names.
-    const auto quarterUs = int64_t(250000 / framesPerSecond(m_rate));
     bool any = false;
     while (const auto event = m_midi.buffer()->take()) {
         const int64_t atUs = nowUs - int64_t(uint32_t(nowMs - event->time)) * 1000;
         if (event->status == 0xF1) {
             const auto reading = m_decoder.quarterFrame(event->data1);
             if (reading && isValid(reading->timecode, m_rate)) {
-                m_lock.reading(frameCount(reading->timecode, m_rate), atUs + quarterUs);
+                m_lock.reading(
+                    double(frameCount(reading->timecode, m_rate)) + reading->quarters / 4.0, atUs);
                 any = true;
             }
         } else if (event->status == 0xF0) {
@@ -90,11 +103,10 @@ void TimecodeReceiver::takeMidi()
             }
         }
     }
-    if (any)
-        emit received();
+    return any;
 }
 
-void TimecodeReceiver::takeLabels()
+bool TimecodeReceiver::takeLabels()
 {
     QList<std::pair<LtcLabel, int64_t>> labels;
     {
@@ -104,7 +116,6 @@ void TimecodeReceiver::takeLabels()
     }
     for (const auto& [label, atUs] : labels)
         if (!label.reverse && isValid(label.timecode, m_rate))
-            m_lock.reading(frameCount(label.timecode, m_rate), atUs);
-    if (!labels.isEmpty())
-        emit received();
+            m_lock.reading(double(frameCount(label.timecode, m_rate)), atUs);
+    return !labels.isEmpty();
 }

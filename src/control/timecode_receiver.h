@@ -27,8 +27,9 @@ public:
     std::optional<QString> start(const TimecodeSettings& settings);
     void stop();
     bool isRunning() const { return m_midi.isOpen() || m_capture.isOpen(); }
-    // The timecode at this moment (steady clock microseconds).
-    TimecodeLock::Now at(int64_t nowUs) { return m_lock.at(nowUs); }
+    // The timecode at this moment (steady clock microseconds), with every reading that came
+    // before it taken first: a console busy for a moment never takes a signal for lost.
+    TimecodeLock::Now at(int64_t nowUs);
 
     // What can be listened to: the MIDI input ports and the sound inputs.
     QStringList midiPorts() { return m_midi.deviceNames(); }
@@ -39,8 +40,10 @@ signals:
     void received();
 
 private:
-    void takeMidi();
-    void takeLabels();
+    // Readings that came go into the lock; true when there were any.
+    bool takeMidi();
+    bool takeLabels();
+    void taken();
 
     TimecodeRate m_rate = TimecodeRate::Fps25;
     TimecodeLock m_lock;

@@ -93,6 +93,7 @@ public:
     RemoteCommandServer& commandServer() { return *m_server; }
     WebRemoteControl& webRemote() { return *m_webRemote; }
     TimecodeControl& timecode() { return *m_timecode; }
+    TimecodeStore& timecodeStore() { return *m_timecodeStore; }
     ActionCommands& actionCommands() { return *m_actionCommands; }
     ConnectionCommands& connectionCommands() { return *m_connectionCommands; }
     ControlMapStore& controlMap(ControlMapKind kind)

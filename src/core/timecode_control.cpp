@@ -5,6 +5,7 @@
 #include "data/database_error.h"
 #include "data/timecode_store.h"
 #include "engine/playout_engine.h"
+#include "media/sound_output.h"
 #include "ui/text_prompt.h"
 #include "ui/timecode_cues_dialog.h"
 #include "ui/timecode_dialog.h"
@@ -83,6 +84,11 @@ std::optional<QString> TimecodeControl::start()
             return error;
         }
         m_mtcOut.setRate(m_settings.rate);
+        if (!m_settings.ltcOutput.isEmpty())
+            if (auto error = m_ltcOut.open(m_settings.ltcOutput, m_settings.rate)) {
+                stop();
+                return error;
+            }
         sendOut(m_settings.outChannel);
     }
     m_follow.setChannel(m_settings.followChannel);
@@ -111,6 +117,7 @@ void TimecodeControl::stop()
     m_tick.stop();
     m_receiver.stop();
     m_mtcOut.close();
+    m_ltcOut.close();
     m_follow.setChannel(0);
     m_menu.action("Communications/Timecode Active")->setChecked(false);
     m_engine.setTimecode({});
@@ -138,8 +145,8 @@ void TimecodeControl::setActive(bool on)
 void TimecodeControl::showConfig()
 {
     TimecodeDialog dialog(m_window);
-    const auto edited =
-        dialog.ask(m_settings, m_receiver.midiPorts(), TimecodeReceiver::soundInputs());
+    const auto edited = dialog.ask(m_settings, m_receiver.midiPorts(),
+                                   TimecodeReceiver::soundInputs(), SoundOutput::deviceNames());
     if (!edited)
         return;
     const bool wasActive = m_menu.action("Communications/Timecode Active")->isChecked();
@@ -212,12 +219,17 @@ void TimecodeControl::sendOut(int channel)
     const ChannelSnapshot& c = m_engine.channel(channel);
     if (c.clip < 0 || c.play == ChannelPlay::Stopped) {
         m_mtcOut.silence();
+        m_ltcOut.silence();
         return;
     }
     const double fps = framesPerSecond(m_settings.rate);
-    m_mtcOut.follow(double(std::max<qint64>(c.position, 0)) * fps / 1e6 +
-                        double(m_settings.offsetFrames),
-                    MtcOutput::steadyMicroseconds(), c.play == ChannelPlay::Playing);
+    const double frame =
+        double(std::max<qint64>(c.position, 0)) * fps / 1e6 + double(m_settings.offsetFrames);
+    const int64_t nowUs = MtcOutput::steadyMicroseconds();
+    const bool running = c.play == ChannelPlay::Playing;
+    m_mtcOut.follow(frame, nowUs, running);
+    if (m_ltcOut.isOpen())
+        m_ltcOut.follow(frame, nowUs, running);
 }
 
 QString TimecodeControl::incomingLabel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ltc_output.h"
 #include "control/mtc_output.h"
 #include "control/timecode_cues.h"
 #include "control/timecode_follow.h"
@@ -24,7 +25,8 @@ class TimecodeStore;
 // lock state in the status bar. While active it follows the source of its settings
 // (`cache/timecode.ini`, on again at the next start when it was on), keeps the engine's
 // snapshot told, fires the show's cues through the one runner (source "Timecode"), lets the
-// channel chosen follow it, and sends the chosen channel's clip clock as MTC.
+// channel chosen follow it, and sends the chosen channel's clip clock as MTC, and as LTC on
+// the sound output chosen.
 class TimecodeControl : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +83,7 @@ private:
     QHash<int, int> m_cueActions; // cue id -> action
     TimecodeFollow m_follow;
     MtcOutput m_mtcOut;
+    LtcOutput m_ltcOut;
     QTimer m_tick;
     QLabel* m_display;
     TimecodeCuesDialog* m_cuesDialog = nullptr;

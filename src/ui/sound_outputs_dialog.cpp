@@ -1,15 +1,12 @@
 #include "ui/sound_outputs_dialog.h"
 
+#include "ui/device_choice.h"
 #include "ui/named_widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-const QString NotPresent = QStringLiteral(" (not present)");
-}
 
 SoundOutputsDialog::SoundOutputsDialog(QWidget* parent)
     : QDialog(parent)
@@ -43,16 +40,8 @@ std::optional<SoundOutputSettings> SoundOutputsDialog::ask(const SoundOutputSett
                                                            const QStringList& devices)
 {
     const QString saved[] = {current.outputA, current.outputB, current.prelisten};
-    for (int i = 0; i < 3; ++i) {
-        QComboBox* box = m_outputs[i];
-        box->clear();
-        box->addItem(SoundOutputSettings::Default, QString());
-        for (const QString& device : devices)
-            box->addItem(device, device);
-        if (!saved[i].isEmpty() && !devices.contains(saved[i]))
-            box->addItem(saved[i] + NotPresent, saved[i]);
-        box->setCurrentIndex(std::max(0, box->findData(saved[i])));
-    }
+    for (int i = 0; i < 3; ++i)
+        fillDeviceChoice(m_outputs[i], SoundOutputSettings::Default, devices, saved[i]);
     m_delays[0]->setValue(current.delayA);
     m_delays[1]->setValue(current.delayB);
     if (exec() != QDialog::Accepted)

@@ -1,5 +1,6 @@
 #include "ui/timecode_dialog.h"
 
+#include "ui/device_choice.h"
 #include "ui/named_widgets.h"
 
 #include <QComboBox>
@@ -43,6 +44,7 @@ TimecodeDialog::TimecodeDialog(QWidget* parent)
     fillChannels(m_follow);
     m_mtcOut = named<QComboBox>("cmbMtcOut", this);
     fillChannels(m_mtcOut);
+    m_ltcOut = named<QComboBox>("cmbLtcOut", this);
     m_offset = named<QLineEdit>("txtOffset", this);
     auto* form = new QFormLayout;
     form->addRow("Source", m_source);
@@ -51,6 +53,7 @@ TimecodeDialog::TimecodeDialog(QWidget* parent)
     form->addRow("Freewheel", m_freewheel);
     form->addRow("Follow with", m_follow);
     form->addRow("MTC out from", m_mtcOut);
+    form->addRow("LTC out to", m_ltcOut);
     form->addRow("Offset", m_offset);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -62,19 +65,14 @@ TimecodeDialog::TimecodeDialog(QWidget* parent)
 
 void TimecodeDialog::fillInputs()
 {
-    m_input->clear();
     const auto source = TimecodeSettings::Source(m_source->currentData().toInt());
     m_input->setEnabled(source != TimecodeSettings::Source::None);
     if (source == TimecodeSettings::Source::None)
-        return;
-    const QStringList& inputs = m_inputs[source == TimecodeSettings::Source::Mtc ? 0 : 1];
-    if (source == TimecodeSettings::Source::Ltc)
-        m_input->addItem("Default", QString());
-    for (const QString& input : inputs)
-        m_input->addItem(input, input);
-    if (!m_savedInput.isEmpty() && !inputs.contains(m_savedInput))
-        m_input->addItem(m_savedInput + " (not present)", m_savedInput);
-    m_input->setCurrentIndex(std::max(0, m_input->findData(m_savedInput)));
+        m_input->clear();
+    else if (source == TimecodeSettings::Source::Mtc)
+        fillDeviceChoice(m_input, {}, m_inputs[0], m_savedInput);
+    else
+        fillDeviceChoice(m_input, "Default", m_inputs[1], m_savedInput);
 }
 
 void TimecodeDialog::save()
@@ -92,8 +90,10 @@ void TimecodeDialog::save()
 
 std::optional<TimecodeSettings> TimecodeDialog::ask(const TimecodeSettings& current,
                                                     const QStringList& midiPorts,
-                                                    const QStringList& soundInputs)
+                                                    const QStringList& soundInputs,
+                                                    const QStringList& soundOutputs)
 {
+    fillDeviceChoice(m_ltcOut, "None", soundOutputs, current.ltcOutput);
     m_inputs[0] = midiPorts;
     m_inputs[1] = soundInputs;
     m_savedInput = current.input;
@@ -113,6 +113,7 @@ std::optional<TimecodeSettings> TimecodeDialog::ask(const TimecodeSettings& curr
     edited.freewheelMs = m_freewheel->value();
     edited.followChannel = m_follow->currentData().toInt();
     edited.outChannel = m_mtcOut->currentData().toInt();
+    edited.ltcOutput = m_ltcOut->currentData().toString();
     edited.offsetFrames =
         frameCount(*parseTimecode(m_offset->text().trimmed(), edited.rate), edited.rate);
     return edited;

@@ -7,20 +7,12 @@
 Q_DECLARE_METATYPE(TimecodeRate)
 
 namespace {
-// Feeds the pieces of consecutive labels from `from`, forward, as a sender at that rate does
-// (four pieces a frame, a label every two frames); the readings in order.
-QList<MtcReading> sendForward(MtcDecoder& decoder, const Timecode& from, TimecodeRate rate,
-                              int labels, int firstPiece = 0)
+// Where a reading says the sender's clock stood, in quarter frames since 00:00:00:00 (round
+// the clock after 24 h).
+int64_t quarterPosition(const MtcReading& reading)
 {
-    QList<MtcReading> readings;
-    for (int n = 0; n < labels; ++n) {
-        const auto pieces =
-            mtcQuarterFrames(timecodeAt(frameCount(from, rate) + 2 * n, rate), rate);
-        for (int piece = n == 0 ? firstPiece : 0; piece < 8; ++piece)
-            if (const auto reading = decoder.quarterFrame(pieces[size_t(piece)]))
-                readings.append(*reading);
-    }
-    return readings;
+    const int64_t day = 4 * frameCount({24, 0, 0, 0}, reading.rate);
+    return ((4 * frameCount(reading.timecode, reading.rate) + reading.quarters) % day + day) % day;
 }
 } // namespace
 
@@ -32,37 +24,63 @@ private slots:
         QTest::addColumn<TimecodeRate>("rate");
         QTest::addColumn<QString>("from");
         QTest::newRow("25") << TimecodeRate::Fps25 << "01:00:00:00";
-        QTest::newRow("24") << TimecodeRate::Fps24 << "00:59:59:22";
-        QTest::newRow("30") << TimecodeRate::Fps30 << "10:20:30:28";
+        QTest::newRow("24 across an hour") << TimecodeRate::Fps24 << "00:59:59:18";
+        QTest::newRow("30 across a second") << TimecodeRate::Fps30 << "10:20:30:24";
+        QTest::newRow("25 across 16 seconds") << TimecodeRate::Fps25 << "10:20:15:20";
         QTest::newRow("29.97 drop-frame across a minute")
-            << TimecodeRate::Fps2997Drop << "00:00:59;26";
-        QTest::newRow("hours above 15") << TimecodeRate::Fps25 << "23:59:59:20";
+            << TimecodeRate::Fps2997Drop << "00:00:59;24";
+        QTest::newRow("across 16 minutes") << TimecodeRate::Fps25 << "02:15:59:20";
+        QTest::newRow("across 16 hours") << TimecodeRate::Fps25 << "15:59:59:20";
+        QTest::newRow("across midnight") << TimecodeRate::Fps25 << "23:59:59:20";
     }
-    // Each label is read as its last piece arrives, two frames on, at its own rate.
+    // Joined at any piece of a running sender: from the eighth piece in turn on, each piece
+    // reads where the sender's clock stood when it sent it, whatever carried over between the
+    // two labels it was put together from.
     void quarterFramesForward()
     {
         QFETCH(TimecodeRate, rate);
         QFETCH(QString, from);
-        const Timecode start = *parseTimecode(from, rate);
-        MtcDecoder decoder;
-        const QList<MtcReading> readings = sendForward(decoder, start, rate, 4);
-        QCOMPARE(readings.size(), 4);
-        for (int n = 0; n < 4; ++n) {
-            QCOMPARE(readings.at(n).rate, rate);
-            QVERIFY(!readings.at(n).fullFrame);
-            QCOMPARE(timecodeText(readings.at(n).timecode, rate),
-                     timecodeText(timecodeAt(frameCount(start, rate) + 2 * n + 2, rate), rate));
+        const int64_t start = frameCount(*parseTimecode(from, rate), rate);
+        for (int join = 0; join < 8; ++join) {
+            MtcDecoder decoder;
+            int received = 0;
+            for (int64_t quarter = join; quarter < 8 * 6; ++quarter) {
+                const int64_t label = start + quarter / 8 * 2;
+                const auto reading = decoder.quarterFrame(
+                    mtcQuarterFrames(timecodeAt(label, rate), rate)[size_t(quarter % 8)]);
+                if (++received < 8) {
+                    QVERIFY(!reading);
+                    continue;
+                }
+                QVERIFY2(reading,
+                         qPrintable(
+                             QStringLiteral("joined at %1, piece %2").arg(join).arg(quarter % 8)));
+                QCOMPARE(reading->rate, rate);
+                QVERIFY(!reading->fullFrame);
+                const MtcReading truth{timecodeAt(start, rate), rate, false, int(quarter)};
+                QCOMPARE(quarterPosition(*reading), quarterPosition(truth));
+            }
         }
     }
 
-    // Joining in the middle of a label: nothing until eight pieces have come in turn.
-    void joinedInTheMiddle()
+    // A piece that does not fit the label is no reading, nor are the next six: the pieces
+    // before it belong to the other side of the jump. Eight in turn from it on are read.
+    void aJumpIsReadOnceEightPiecesFitIt()
     {
         MtcDecoder decoder;
-        const Timecode start{1, 0, 0, 0};
-        const QList<MtcReading> readings = sendForward(decoder, start, TimecodeRate::Fps25, 3, 5);
-        QCOMPARE(readings.size(), 2);
-        QCOMPARE(readings.first().timecode, (Timecode{1, 0, 0, 4}));
+        const auto send = [&](int64_t label, int piece) {
+            return decoder.quarterFrame(mtcQuarterFrames(timecodeAt(label, TimecodeRate::Fps25),
+                                                         TimecodeRate::Fps25)[size_t(piece)]);
+        };
+        for (int piece = 0; piece < 8; ++piece)
+            send(100, piece);
+        QVERIFY(send(102, 0));
+        QVERIFY(!send(520, 1)); // the sender jumped: frames 20 and not 2
+        for (int piece = 2; piece < 8; ++piece)
+            QVERIFY(!send(520, piece));
+        const auto next = send(522, 0);
+        QVERIFY(next);
+        QCOMPARE(quarterPosition(*next), 4 * 522);
     }
 
     // Pieces backward (7 down to 0) read the label two frames back; a piece out of turn

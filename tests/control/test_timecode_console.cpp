@@ -59,12 +59,12 @@ struct MtcDesk {
     }
 };
 
-// The console's MTC out read back: each label with the moment it arrived.
+// The console's MTC out read back: each reading with the moment it arrived.
 struct MtcReadBack {
     RtMidiIn in{RtMidi::UNIX_JACK, "Quillon test reader"};
     std::mutex lock;
     MtcDecoder decoder;
-    QList<MtcReading> readings;
+    QList<std::pair<MtcReading, int64_t>> readings;
 
     bool open()
     {
@@ -87,9 +87,9 @@ struct MtcReadBack {
         else if (!message->empty() && message->at(0) == 0xF0)
             reading = reader->decoder.systemExclusive(message->data(), message->size());
         if (reading)
-            reader->readings.append(*reading);
+            reader->readings.append({*reading, MtcOutput::steadyMicroseconds()});
     }
-    QList<MtcReading> take()
+    QList<std::pair<MtcReading, int64_t>> take()
     {
         const std::lock_guard guard(lock);
         return std::exchange(readings, {});
@@ -280,24 +280,35 @@ private slots:
         QTRY_COMPARE(show.label("pausedA"), QString("PAUSED"));
         reader.take();
         show.click("btnResume");
-        int compared = 0;
-        int worst = 0;
+        // The pictures as they are shown, each with the moment it was first seen.
+        QList<std::pair<int64_t, int>> shown;
         while (show.main->engine().channel(1).play == ChannelPlay::Playing) {
             QTest::qWait(1);
-            for (const MtcReading& reading : reader.take()) {
-                if (reading.fullFrame)
-                    continue;
-                const auto shown = readPictureNumber(show.layer(1)->surface()->picture());
-                if (!shown)
-                    continue;
-                const int64_t sent = frameCount(reading.timecode, TimecodeRate::Fps25) - Hour;
-                worst = std::max(worst, int(std::abs(sent - shown->number)));
-                ++compared;
-            }
+            const auto number = readPictureNumber(show.layer(1)->surface()->picture());
+            if (number && (shown.isEmpty() || shown.last().second != number->number))
+                shown.append({MtcOutput::steadyMicroseconds(), number->number});
         }
-        qInfo("MTC out: %d labels against the picture shown, worst %d frames off", compared, worst);
-        // A label every two frames over four seconds, each within a frame of the picture.
-        QVERIFY2(compared >= 40, qPrintable(QString::number(compared)));
+        // Where each quarter frame put the clip's clock as it arrived, against the picture
+        // shown then: within a frame of it.
+        int compared = 0;
+        double worst = 0;
+        for (const auto& [reading, atUs] : reader.take()) {
+            const auto picture = std::find_if(shown.crbegin(), shown.crend(),
+                                              [&](const auto& seen) { return seen.first <= atUs; });
+            if (reading.fullFrame || picture == shown.crend())
+                continue;
+            const double clock = double(frameCount(reading.timecode, TimecodeRate::Fps25) - Hour) +
+                                 reading.quarters / 4.0;
+            // How far outside the picture's own frame the clock was.
+            const double off = std::max(0.0, std::abs(clock - picture->second - 0.5) - 0.5);
+            worst = std::max(worst, off);
+            ++compared;
+        }
+        qInfo("MTC out: %d quarter frames against the picture shown, worst %.2f frames outside "
+              "it",
+              compared, worst);
+        // Four a frame over four seconds.
+        QVERIFY2(compared >= 300, qPrintable(QString::number(compared)));
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     }
 };

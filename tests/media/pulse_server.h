@@ -48,6 +48,15 @@ public:
                                    "rate=48000", "sink_properties=device.description=" + name});
         return module ? module->trimmed().toInt() : -1;
     }
+    // A sound input that SDL lists by this name, carrying what the sink plays (as a cable from
+    // an output to an input does: SDL lists no sink's monitor); its module, or -1.
+    static int addInputFrom(const QString& sink, const QString& name)
+    {
+        const auto module =
+            pactl({"load-module", "module-remap-source", "master=" + sink + ".monitor",
+                   "source_name=" + name, "source_properties=device.description=" + name});
+        return module ? module->trimmed().toInt() : -1;
+    }
     static bool removeSink(int module)
     {
         return pactl({"unload-module", QString::number(module)}).has_value();
