@@ -67,7 +67,8 @@ bool TimecodeSettings::save(const QString& path) const
     file.setValue("freewheel", freewheelMs);
     file.setValue("mtcout", channelLetter(outChannel));
     file.setValue("ltcout", ltcOutput);
-    file.setValue("offset", timecodeText(timecodeAt(offsetFrames, rate), rate));
+    // With colons whatever the rate: an ini file takes a ';' for the start of a comment.
+    file.setValue("offset", timecodeText(timecodeAt(offsetFrames, rate), TimecodeRate::Fps25));
     file.setValue("follow", channelLetter(followChannel));
     file.sync();
     return file.status() == QSettings::NoError;

@@ -52,9 +52,10 @@ TimecodeControl::TimecodeControl(MainMenu& menu, PlayoutEngine& engine, ActionRu
     connect(&m_engine, &PlayoutEngine::timecodeChanged, this, &TimecodeControl::showTimecode);
     connect(&m_engine, &PlayoutEngine::positionChanged, this, [this](int channel) {
         m_follow.positionReported(channel, MtcOutput::steadyMicroseconds());
-        sendOut(channel);
+        sendOut(channel, true);
     });
-    connect(&m_engine, &PlayoutEngine::playChanged, this, &TimecodeControl::sendOut);
+    connect(&m_engine, &PlayoutEngine::playChanged, this,
+            [this](int channel) { sendOut(channel, false); });
     connect(&m_receiver, &TimecodeReceiver::received, this, &TimecodeControl::tick);
     m_tick.setInterval(TickMs);
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -79,23 +80,24 @@ std::optional<QString> TimecodeControl::start()
     if (auto error = m_receiver.start(m_settings))
         return error;
     if (m_settings.outChannel != 0) {
-        if (auto error = m_mtcOut.open()) {
-            m_receiver.stop();
-            return error;
-        }
+        // Out is on top of in: an output that cannot be had is said, and the rest goes on.
         m_mtcOut.setRate(m_settings.rate);
-        if (!m_settings.ltcOutput.isEmpty())
-            if (auto error = m_ltcOut.open(m_settings.ltcOutput, m_settings.rate)) {
-                stop();
-                return error;
+        for (const auto& error :
+             {m_mtcOut.open(), m_settings.ltcOutput.isEmpty()
+                                   ? std::nullopt
+                                   : m_ltcOut.open(m_settings.ltcOutput, m_settings.rate)})
+            if (error) {
+                qCWarning(timecodeLog).noquote() << *error;
+                m_hooks.showStatus(*error);
             }
-        sendOut(m_settings.outChannel);
+        sendOut(m_settings.outChannel, false);
     }
     m_follow.setChannel(m_settings.followChannel);
     m_follow.setFramesPerSecond(framesPerSecond(m_settings.rate));
     reload();
     m_menu.action("Communications/Timecode Active")->setChecked(true);
-    m_tick.start();
+    if (m_receiver.isRunning()) // with no source, only the clip clock goes out
+        m_tick.start();
     tick();
     return std::nullopt;
 }
@@ -187,8 +189,7 @@ void TimecodeControl::reload()
 void TimecodeControl::tick()
 {
     if (!m_receiver.isRunning()) {
-        m_engine.setTimecode(
-            {timecodeText({}, m_settings.rate), lockStateWord(TimecodeLockState::NoSignal)});
+        m_engine.setTimecode({});
         return;
     }
     const int64_t nowUs = MtcOutput::steadyMicroseconds();
@@ -212,9 +213,9 @@ void TimecodeControl::showTimecode()
                            : QStringLiteral("TC %1  %2").arg(timecode.text, timecode.lock));
 }
 
-void TimecodeControl::sendOut(int channel)
+void TimecodeControl::sendOut(int channel, bool reported)
 {
-    if (channel != m_settings.outChannel || !m_mtcOut.isOpen())
+    if (channel != m_settings.outChannel || (!m_mtcOut.isOpen() && !m_ltcOut.isOpen()))
         return;
     const ChannelSnapshot& c = m_engine.channel(channel);
     if (c.clip < 0 || c.play == ChannelPlay::Stopped) {
@@ -222,11 +223,13 @@ void TimecodeControl::sendOut(int channel)
         m_ltcOut.silence();
         return;
     }
+    const bool running = c.play == ChannelPlay::Playing;
+    if (running && !reported)
+        return; // "PLAY" shows at once; the clock runs from the first picture that moves
     const double fps = framesPerSecond(m_settings.rate);
     const double frame =
         double(std::max<qint64>(c.position, 0)) * fps / 1e6 + double(m_settings.offsetFrames);
     const int64_t nowUs = MtcOutput::steadyMicroseconds();
-    const bool running = c.play == ChannelPlay::Playing;
     m_mtcOut.follow(frame, nowUs, running);
     if (m_ltcOut.isOpen())
         m_ltcOut.follow(frame, nowUs, running);

@@ -66,7 +66,9 @@ private:
     std::optional<QString> start();
     void tick();
     void showTimecode();
-    void sendOut(int channel);
+    // The channel's clip clock to the outputs, when it is theirs: held, or running from a
+    // position the player `reported`.
+    void sendOut(int channel, bool reported);
     // The incoming timecode's label, empty while none comes.
     QString incomingLabel();
 

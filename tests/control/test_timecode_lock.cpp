@@ -1,10 +1,13 @@
 // The incoming timecode's lock, freewheel and jumps, driven by linear timecode that libltc
-// encodes and the console's reader reads back; and which cues the timecode fires.
+// encodes and the console's reader reads back; which cues the timecode fires; its settings.
 #include "control/ltc_reader.h"
 #include "control/timecode_cues.h"
 #include "control/timecode_lock.h"
+#include "control/timecode_settings.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <ltc.h>
 #include <vector>
@@ -265,6 +268,40 @@ private slots:
         const QList<TimecodeCue> fired = passes.advance(130, true, 1);
         QCOMPARE(fired.size(), 1);
         QCOMPARE(fired.first().id, 3);
+    }
+
+    // The settings file as an operator may have edited it: what is wrong falls back to the
+    // defaults, a device name with commas is read whole, and what is saved is read back.
+    void theSettingsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(TimecodeSettings::FileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nactive=true\nsource=LTC\ninput=HDA Intel PCH, ALC892 Analog\n"
+                   "rate=29.97df\nfreewheel=20000\nmtcout=b\nltcout=\noffset=01:00:00:00\n"
+                   "follow=C\n");
+        file.close();
+        TimecodeSettings read = TimecodeSettings::load(path);
+        QVERIFY(read.active);
+        QCOMPARE(read.source, TimecodeSettings::Source::Ltc);
+        QCOMPARE(read.input, QString("HDA Intel PCH, ALC892 Analog"));
+        QCOMPARE(read.rate, TimecodeRate::Fps2997Drop);
+        QCOMPARE(read.freewheelMs, 2000); // beyond 10 s: the default
+        QCOMPARE(read.outChannel, 2);
+        QCOMPARE(read.offsetFrames, frameCount({1, 0, 0, 0}, TimecodeRate::Fps2997Drop));
+        QCOMPARE(read.followChannel, 0);
+
+        read.freewheelMs = 0;
+        read.followChannel = 1;
+        read.ltcOutput = "USB Audio";
+        QVERIFY(read.save(path));
+        const TimecodeSettings back = TimecodeSettings::load(path);
+        QCOMPARE(back.freewheelMs, 0);
+        QCOMPARE(back.followChannel, 1);
+        QCOMPARE(back.ltcOutput, QString("USB Audio"));
+        QCOMPARE(back.offsetFrames, read.offsetFrames);
+        QCOMPARE(back.input, read.input);
     }
 };
 
