@@ -77,8 +77,6 @@ std::optional<QString> TimecodeControl::restore()
 std::optional<QString> TimecodeControl::start()
 {
     stop();
-    if (auto error = m_receiver.start(m_settings))
-        return error;
     if (m_settings.outChannel != 0) {
         // Out is on top of in: an output that cannot be had is said, and the rest goes on.
         m_mtcOut.setRate(m_settings.rate);
@@ -91,6 +89,11 @@ std::optional<QString> TimecodeControl::start()
                 m_hooks.showStatus(*error);
             }
         sendOut(m_settings.outChannel, false);
+    }
+    // After the outputs: a console may listen to its own timecode.
+    if (auto error = m_receiver.start(m_settings)) {
+        stop();
+        return error;
     }
     m_follow.setChannel(m_settings.followChannel);
     m_follow.setFramesPerSecond(framesPerSecond(m_settings.rate));
