@@ -49,8 +49,8 @@ struct MtcDesk {
             const int64_t label = frame + quarter / 8 * 2;
             const int64_t dueUs = startUs + quarter * QuarterUs +
                                   (jitterUs ? random.bounded(-jitterUs, jitterUs + 1) : 0);
-            while (MtcOutput::steadyMicroseconds() < dueUs)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::microseconds(dueUs))); // the desk's own clock
             const uint8_t message[2] = {0xF1,
                                         mtcQuarterFrames(timecodeAt(label, TimecodeRate::Fps25),
                                                          TimecodeRate::Fps25)[quarter % 8]};
@@ -178,10 +178,11 @@ private slots:
                 done = true;
             });
             bool locked = false;
-            while (!done) {
-                QTest::qWait(5);
-                locked = locked || show.lock() == "LOCKED";
-            }
+            const QMetaObject::Connection watch =
+                connect(&show.main->engine(), &PlayoutEngine::timecodeChanged, this,
+                        [&] { locked = locked || show.lock() == "LOCKED"; });
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 10000); }();
+            disconnect(watch);
             sending.join();
             return locked;
         };
@@ -239,23 +240,27 @@ private slots:
         });
         int worst = 0;
         int compared = 0;
+        bool stopped = false; // the channel stopped playing while the timecode ran
         QElapsedTimer running;
         running.start();
-        while (!done) {
-            QTest::qWait(5);
-            const auto& timecode = show.main->engine().snapshot().timecode;
-            if (running.elapsed() < 1000 || timecode.lock != "LOCKED")
-                continue; // the first second goes to locking and seeking there
-            const auto label = parseTimecode(timecode.text, TimecodeRate::Fps25);
-            QVERIFY(label);
-            worst = std::max(
-                worst, int(std::abs(frameCount(*label, TimecodeRate::Fps25) - Hour - picture())));
-            ++compared;
-            QCOMPARE(show.main->engine().channel(1).play, ChannelPlay::Playing);
-        }
+        // Each change of the incoming timecode against the picture shown then.
+        const QMetaObject::Connection watch =
+            connect(&show.main->engine(), &PlayoutEngine::timecodeChanged, this, [&] {
+                const auto& timecode = show.main->engine().snapshot().timecode;
+                const auto label = parseTimecode(timecode.text, TimecodeRate::Fps25);
+                if (done || running.elapsed() < 1000 || timecode.lock != "LOCKED" || !label)
+                    return; // the first second goes to locking and seeking there
+                worst = std::max(worst, int(std::abs(frameCount(*label, TimecodeRate::Fps25) -
+                                                     Hour - picture())));
+                ++compared;
+                stopped = stopped || show.main->engine().channel(1).play != ChannelPlay::Playing;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        disconnect(watch);
         sending.join();
+        QVERIFY(!stopped);
         qInfo("Following: %d looks, worst %d frames off the incoming timecode", compared, worst);
-        QVERIFY(compared > 50);
+        QVERIFY(compared > 25); // a timecode a frame, after the first second
         QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
         // The timecode stopped: after the freewheel the channel holds.
         QTRY_COMPARE(show.main->engine().channel(1).play, ChannelPlay::Paused);
@@ -282,12 +287,15 @@ private slots:
         show.click("btnResume");
         // The pictures as they are shown, each with the moment it was first seen.
         QList<std::pair<int64_t, int>> shown;
-        while (show.main->engine().channel(1).play == ChannelPlay::Playing) {
-            QTest::qWait(1);
-            const auto number = readPictureNumber(show.layer(1)->surface()->picture());
-            if (number && (shown.isEmpty() || shown.last().second != number->number))
-                shown.append({MtcOutput::steadyMicroseconds(), number->number});
-        }
+        const QMetaObject::Connection watch =
+            connect(&show.main->engine(), &PlayoutEngine::positionChanged, this, [&] {
+                const auto number = readPictureNumber(show.layer(1)->surface()->picture());
+                if (number && (shown.isEmpty() || shown.last().second != number->number))
+                    shown.append({MtcOutput::steadyMicroseconds(), number->number});
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(show.main->engine().channel(1).play != ChannelPlay::Playing,
+                                 10000);
+        disconnect(watch);
         // Where each quarter frame put the clip's clock as it arrived, against the picture
         // shown then: within a frame of it.
         QList<double> outside; // how far outside the picture's own frame the clock was

@@ -60,19 +60,24 @@ private slots:
         show.click("btnResume");
         int compared = 0;
         int worst = 0;
-        while (show.main->engine().channel(1).play == ChannelPlay::Playing) {
-            QTest::qWait(5);
-            const auto shown = readPictureNumber(show.layer(1)->surface()->picture());
-            const auto label = parseTimecode(timecode.text, TimecodeRate::Fps25);
-            if (timecode.lock != "LOCKED" || !shown || !label || shown->number < 10)
-                continue;
-            worst = std::max(worst, int(std::abs(frameCount(*label, TimecodeRate::Fps25) - Hour -
-                                                 shown->number)));
-            ++compared;
-        }
+        // Each change of the incoming timecode against the picture shown then.
+        const QMetaObject::Connection watch =
+            connect(&show.main->engine(), &PlayoutEngine::timecodeChanged, this, [&] {
+                const auto shown = readPictureNumber(show.layer(1)->surface()->picture());
+                const auto label = parseTimecode(timecode.text, TimecodeRate::Fps25);
+                if (timecode.lock != "LOCKED" || !shown || !label || shown->number < 10 ||
+                    show.main->engine().channel(1).play != ChannelPlay::Playing)
+                    return;
+                worst = std::max(worst, int(std::abs(frameCount(*label, TimecodeRate::Fps25) -
+                                                     Hour - shown->number)));
+                ++compared;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(show.main->engine().channel(1).play != ChannelPlay::Playing,
+                                 10000);
+        disconnect(watch);
         qInfo("LTC out and back in: %d looks, worst %d frames off the picture shown", compared,
               worst);
-        QVERIFY(compared > 100);
+        QVERIFY(compared > 60); // a timecode a frame, over the clip after its first 10
         QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
         // The clip ended: the timecode stops, runs on for the freewheel, then holds.
         QTRY_COMPARE(timecode.lock, QString("NO SIGNAL"));
